@@ -56,18 +56,23 @@ constexpr std::uint32_t kReplacement = 0xFFFD;
 
 struct Literal {
   std::string_view text;
-  JsonValue value;
+  JsonType kind;
+  bool value;
 };
 
-// Recursive descent over the text; `depth` counts the open arrays and objects.
+constexpr Literal kLiterals[] = {
+    {"true", JsonType::Bool, true}, {"false", JsonType::Bool, false}, {"null", JsonType::Null, false}};
+
+// Recursive descent over the text; `depth_` counts the open arrays and
+// objects. Every read fills a fresh value in place, so nothing is moved twice.
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
   std::optional<JsonValue> parse() {
     if (text_.empty()) return std::nullopt;
-    JsonValue value;
-    if (!readValue(value)) return std::nullopt;
+    std::optional<JsonValue> value(std::in_place);
+    if (!readValue(*value)) return std::nullopt;
     skipSpace();
     return value;
   }
@@ -93,12 +98,11 @@ class Reader {
   }
 
   bool readLiteral(JsonValue& out) {
-    static Literal const kLiterals[] = {
-        {"true", JsonValue(true)}, {"false", JsonValue(false)}, {"null", JsonValue()}};
     for (auto const& lit : kLiterals) {
       if (text_.substr(pos_, lit.text.size()) == lit.text) {
         pos_ += lit.text.size();
-        out = lit.value;
+        out.kind = lit.kind;
+        out.boolValue = lit.value;
         return true;
       }
     }
@@ -152,7 +156,8 @@ class Reader {
         value = static_cast<double>(n);
       }
     }
-    out = JsonValue(value);
+    out.kind = JsonType::Number;
+    out.numberValue = value;
     return true;
   }
 
@@ -192,12 +197,12 @@ class Reader {
   bool readStringText(std::string& out) {
     ++pos_;  // the opening quote
     while (!atEnd()) {
-      char c = text_[pos_++];
-      if (c == '"') return true;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
+      // Plain bytes in one piece, up to the next quote or backslash.
+      std::size_t stop = text_.find_first_of("\"\\", pos_);
+      if (stop == std::string_view::npos) return false;
+      out.append(text_.data() + pos_, stop - pos_);
+      pos_ = stop + 1;
+      if (text_[stop] == '"') return true;
       if (atEnd()) return false;
       char e = text_[pos_++];
       if (e == 'u') {
@@ -210,10 +215,8 @@ class Reader {
   }
 
   bool readString(JsonValue& out) {
-    std::string s;
-    if (!readStringText(s)) return false;
-    out = JsonValue(std::move(s));
-    return true;
+    out.kind = JsonType::String;
+    return readStringText(out.stringValue);
   }
 
   // Opens a nested container; false once the depth bound is reached.
@@ -235,41 +238,39 @@ class Reader {
 
   bool readArray(JsonValue& out) {
     if (!enter()) return false;
-    JsonValue array(JsonType::Array);
+    out.kind = JsonType::Array;
     skipSpace();
     bool done = !atEnd() && peek() == ']';
     if (done) ++pos_;
     while (!done) {
-      JsonValue element;
-      if (!readValue(element)) return false;
-      array.arrayValue.push_back(std::move(element));
+      if (!readValue(out.arrayValue.emplace_back())) return false;
       if (!separator(']', done)) return false;
     }
     --depth_;
-    out = std::move(array);
     return true;
   }
 
   bool readObject(JsonValue& out) {
     if (!enter()) return false;
-    JsonValue object(JsonType::Object);
+    out.kind = JsonType::Object;
     skipSpace();
     bool done = !atEnd() && peek() == '}';
     if (done) ++pos_;
+    std::string name;
     while (!done) {
-      std::string name;
+      name.clear();
       skipSpace();
       if (atEnd() || peek() != '"' || !readStringText(name)) return false;
       skipSpace();
       if (atEnd() || peek() != ':') return false;
       ++pos_;
-      JsonValue member;
+      // A later member of the same name replaces the earlier one.
+      JsonValue& member = out.objectValue[name];
+      member = JsonValue();
       if (!readValue(member)) return false;
-      object.objectValue.insert_or_assign(std::move(name), std::move(member));
       if (!separator('}', done)) return false;
     }
     --depth_;
-    out = std::move(object);
     return true;
   }
 

@@ -22,18 +22,32 @@ constexpr std::array<char, 0x60> kShortEscapes = [] {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void appendEscaped(std::string& out, unsigned char c) {
-  char shortForm = c < kShortEscapes.size() ? kShortEscapes[c] : 0;
-  if (shortForm) {
-    out += '\\';
+bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+void appendEscapedByte(std::string& out, unsigned char c) {
+  out += '\\';
+  if (char shortForm = kShortEscapes[c]) {
     out += shortForm;
-  } else if (c < 0x20) {
-    out += "\\u00";
+  } else {
+    out += "u00";
     out += kHexDigits[c >> 4];
     out += kHexDigits[c & 0xF];
-  } else {
-    out += static_cast<char>(c);
   }
+}
+
+// Appends the quoted, escaped text; runs of plain bytes go in one piece.
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (!needsEscape(c)) continue;
+    out.append(text.data() + start, i - start);
+    appendEscapedByte(out, c);
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+  out += '"';
 }
 
 }  // namespace
@@ -41,9 +55,7 @@ void appendEscaped(std::string& out, unsigned char c) {
 std::string escapeJsonString(std::string const& text) {
   std::string out;
   out.reserve(text.size() + 2);
-  out += '"';
-  for (char c : text) appendEscaped(out, static_cast<unsigned char>(c));
-  out += '"';
+  appendJsonString(out, text);
   return out;
 }
 
@@ -85,7 +97,7 @@ JsonWriter& JsonWriter::endArray() {
 
 JsonWriter& JsonWriter::key(std::string const& name) {
   comma();
-  out += escapeJsonString(name);
+  appendJsonString(out, name);
   out += ':';
   return *this;
 }
@@ -98,10 +110,15 @@ JsonWriter& JsonWriter::value(std::int64_t n) {
   return complete(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
-JsonWriter& JsonWriter::value(std::string const& s) { return complete(escapeJsonString(s)); }
+JsonWriter& JsonWriter::value(std::string const& s) { return string(s); }
 
-JsonWriter& JsonWriter::value(char const* s) {
-  return complete(escapeJsonString(s ? std::string(s) : std::string()));
+JsonWriter& JsonWriter::value(char const* s) { return string(s ? std::string_view(s) : std::string_view()); }
+
+JsonWriter& JsonWriter::string(std::string_view s) {
+  comma();
+  appendJsonString(out, s);
+  needComma = true;
+  return *this;
 }
 
 JsonWriter& JsonWriter::nullValue() { return complete("null"); }

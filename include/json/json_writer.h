@@ -39,4 +39,5 @@ struct VELRA_API JsonWriter {
  private:
   void comma();
   JsonWriter& complete(std::string_view text);
+  JsonWriter& string(std::string_view s);
 };
