@@ -219,11 +219,16 @@ class Reader {
     return readStringText(out.stringValue);
   }
 
-  // Opens a nested container; false once the depth bound is reached.
-  bool enter() {
+  // Opens a container of `kind` at its opening byte; false once the depth
+  // bound is reached. `done` tells whether it closed at once ("[ ]", "{ }").
+  bool enter(JsonValue& out, JsonType kind, char close, bool& done) {
     if (depth_ >= kMaxJsonDepth) return false;
     ++depth_;
     ++pos_;
+    out.kind = kind;
+    skipSpace();
+    done = !atEnd() && peek() == close;
+    if (done) ++pos_;
     return true;
   }
 
@@ -237,11 +242,8 @@ class Reader {
   }
 
   bool readArray(JsonValue& out) {
-    if (!enter()) return false;
-    out.kind = JsonType::Array;
-    skipSpace();
-    bool done = !atEnd() && peek() == ']';
-    if (done) ++pos_;
+    bool done = false;
+    if (!enter(out, JsonType::Array, ']', done)) return false;
     while (!done) {
       if (!readValue(out.arrayValue.emplace_back())) return false;
       if (!separator(']', done)) return false;
@@ -251,11 +253,8 @@ class Reader {
   }
 
   bool readObject(JsonValue& out) {
-    if (!enter()) return false;
-    out.kind = JsonType::Object;
-    skipSpace();
-    bool done = !atEnd() && peek() == '}';
-    if (done) ++pos_;
+    bool done = false;
+    if (!enter(out, JsonType::Object, '}', done)) return false;
     std::string name;
     while (!done) {
       name.clear();
