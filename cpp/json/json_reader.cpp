@@ -197,7 +197,7 @@ class Reader {
   bool readStringText(std::string& out) {
     ++pos_;  // the opening quote
     while (!atEnd()) {
-      // Plain bytes in one piece, up to the next quote or backslash.
+      // Plain bytes are copied as one run, up to the next quote or backslash.
       std::size_t stop = text_.find_first_of("\"\\", pos_);
       if (stop == std::string_view::npos) return false;
       out.append(text_.data() + pos_, stop - pos_);

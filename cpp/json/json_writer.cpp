@@ -35,7 +35,7 @@ void appendEscapedByte(std::string& out, unsigned char c) {
   }
 }
 
-// Appends the quoted, escaped text; runs of plain bytes go in one piece.
+// Appends the quoted, escaped text; runs of plain bytes are appended whole.
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t start = 0;
