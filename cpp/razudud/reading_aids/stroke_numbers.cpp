@@ -20,7 +20,6 @@ constexpr int kCandidatesPerRing = 24;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kFar = 1e9f;
 
-
 float distanceToSegment(StrokePoint w, StrokePoint a, StrokePoint b) {
   const StrokePoint ab = b - a;
   const float lengthSq = dot(ab, ab);

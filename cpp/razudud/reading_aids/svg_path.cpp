@@ -14,7 +14,6 @@ namespace {
 // segment counts from exhausting memory.
 constexpr std::size_t kMaxPathPoints = std::size_t{1} << 22;
 
-
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isRelative(char command) { return command >= 'a' && command <= 'z'; }
 char lowerCase(char command) { return isRelative(command) ? command : static_cast<char>(command + ('a' - 'A')); }
