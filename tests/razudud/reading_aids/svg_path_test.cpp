@@ -1,6 +1,5 @@
 #include "razudud/reading_aids/svg_path.h"
 
-#include <array>
 #include <clocale>
 #include <climits>
 #include <cstdlib>
@@ -9,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/comma_locale.h"
 #include "support/kanjivg_sample.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -126,8 +127,6 @@ TEST(FlattenSvgPath, RealKanjiVgStrokes) {
 
 // A host running in a comma-decimal locale must get the same points.
 TEST(FlattenSvgPath, SamePointsInACommaDecimalLocale) {
-  const std::array<const char*, 8> candidates = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
-                                                 "ru_RU.UTF-8", "ru_RU.utf8", "nl_NL.UTF-8", "de_DE"};
   std::vector<std::string> paths;
   for (auto const& file : velra_test::kanjiVgSampleFiles())
     for (auto const& path : velra_test::readKanjiVgStrokes(file).paths) paths.push_back(path);
@@ -135,20 +134,12 @@ TEST(FlattenSvgPath, SamePointsInACommaDecimalLocale) {
   std::vector<std::vector<StrokePoint>> expected;
   for (auto const& path : paths) expected.push_back(flattenSvgPath(path, 6));
 
-  const char* chosen = nullptr;
-  for (const char* name : candidates) {
-    if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
-      chosen = name;
-      break;
-    }
-  }
-  if (!chosen) {
-    std::setlocale(LC_NUMERIC, "C");
-    GTEST_SKIP() << "no comma-decimal locale installed; svg_number_test covers the parser";
-  }
+  velra_test::TempDir dir;
+  if (!velra_test::useCommaDecimalLocale(dir))
+    GTEST_SKIP() << "no comma-decimal locale can be made; svg_number_test covers the parser";
   EXPECT_EQ(std::strtof("10.5", nullptr), 10.0f) << "the locale really reads commas";
   for (std::size_t i = 0; i < paths.size(); ++i) expectPoints(flattenSvgPath(paths[i], 6), expected[i], paths[i]);
-  std::setlocale(LC_NUMERIC, "C");
+  velra_test::restoreCLocale();
 }
 
 }  // namespace
