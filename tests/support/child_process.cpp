@@ -33,4 +33,11 @@ int runInChild(std::function<int()> const& body, ChildOptions options) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+pid_t endedProcessId() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 }  // namespace velra_test

@@ -23,4 +23,7 @@ struct ChildOptions {
 // 126).
 int runInChild(std::function<int()> const& body, ChildOptions options = {});
 
+// The id of a process that has just ended (and was reaped).
+pid_t endedProcessId();
+
 }  // namespace velra_test

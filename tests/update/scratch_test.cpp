@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -24,13 +23,7 @@ using velra_test::TempDir;
 
 namespace {
 
-// The id of a process that has just ended.
-std::string deadPid() {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return std::to_string(pid);
-}
+std::string deadPid() { return std::to_string(velra_test::endedProcessId()); }
 
 std::string ownPid() { return std::to_string(::getpid()); }
 
