@@ -291,15 +291,19 @@ TEST(SettingsRead, TypedGettersTakeTheirDefaultOnEveryMiss) {
   EXPECT_TRUE(s.getStringList("n.nil").empty());
 }
 
-TEST(SettingsRead, ReadsNeverChangeTheDocument) {
+// Reads walk a private copy, and an empty key would replace the whole
+// document: neither may leave anything to save.
+TEST(SettingsWrite, ReadsAndEmptyKeysLeaveNothingToSave) {
   velra_test::SettingsEnv env;
   auto& s = settings();
   s.getString("no.such.key", "");
   s.getStringList("anki.nothing.here");
-  EXPECT_FALSE(s.save() && readFile(env.configPath).find("no:") != std::string::npos);
+  s.setString("", "oops");
+  EXPECT_EQ(s.getInt("anki.port", 0), 8765);
   tinylog::Capture cap;
   EXPECT_TRUE(s.save());
-  EXPECT_TRUE(cap.contains("Nothing to save\n"));
+  EXPECT_EQ(cap.texts(tinylog::debug), std::vector<std::string>{"Nothing to save\n"});
+  EXPECT_EQ(readFile(env.configPath).find("no:"), std::string::npos);
 }
 
 TEST(SettingsWrite, DottedKeysCreateWhatTheyNeed) {
@@ -317,16 +321,6 @@ TEST(SettingsWrite, DottedKeysCreateWhatTheyNeed) {
   EXPECT_EQ(doc["a"][""]["b"].as<int>(), 3);
   EXPECT_EQ(doc["log_level"]["inner"].as<std::string>(), "x");
   EXPECT_EQ(doc["new"]["flag"].as<std::string>(), "true");
-}
-
-TEST(SettingsWrite, EmptyKeyIsRefusedRatherThanReplacingTheDocument) {
-  velra_test::SettingsEnv env;
-  auto& s = settings();
-  s.setString("", "oops");
-  EXPECT_EQ(s.getInt("anki.port", 0), 8765);
-  tinylog::Capture cap;
-  EXPECT_TRUE(s.save());
-  EXPECT_TRUE(cap.contains("Nothing to save\n"));
 }
 
 TEST(SettingsWrite, SaveWritesOnlyWhenChanged) {
