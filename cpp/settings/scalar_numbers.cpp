@@ -60,14 +60,14 @@ bool parseSigned(std::string_view text, T& out) {
   return true;
 }
 
-struct Special {
+struct NamedReal {
   std::string_view text;
   float value;
 };
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-const std::array<Special, 12> kSpecialReals = {{
+const std::array<NamedReal, 12> kNamedReals = {{
     {".inf", kInf}, {".Inf", kInf}, {".INF", kInf},
     {"+.inf", kInf}, {"+.Inf", kInf}, {"+.INF", kInf},
     {"-.inf", -kInf}, {"-.Inf", -kInf}, {"-.INF", -kInf},
@@ -100,7 +100,7 @@ bool parseInteger(std::string_view text, std::int32_t& out) { return parseSigned
 
 bool parseFloat(std::string_view text, float& out) {
   if (parsePlainReal(text, out)) return true;
-  for (auto const& s : kSpecialReals) {
+  for (auto const& s : kNamedReals) {
     if (text == s.text) {
       out = s.value;
       return true;
