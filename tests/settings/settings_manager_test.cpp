@@ -17,7 +17,7 @@
 #include "settings/paths.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
-#include "support/unprivileged.h"
+#include "support/child_process.h"
 #include "tinylog/tinylog.h"
 
 namespace {

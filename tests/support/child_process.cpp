@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,19 @@ int runInChild(std::function<int()> const& body, ChildOptions options) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runUnprivileged(std::function<int()> const& body) {
+  int code = runInChild(
+      [&] {
+        try {
+          return body();
+        } catch (std::exception const&) {
+          return 2;
+        }
+      },
+      ChildOptions{.asNobody = true});
+  return code == 126 ? kCannotDropPrivileges : code;
 }
 
 pid_t endedProcessId() {

@@ -23,6 +23,16 @@ struct ChildOptions {
 // 126).
 int runInChild(std::function<int()> const& body, ChildOptions options = {});
 
+// Code that runUnprivileged gives when the child could not give up root
+// (the caller should skip).
+constexpr int kCannotDropPrivileges = 77;
+
+// Runs `body` in a forked child as user 65534 when the tests run as root, so
+// that read-only folders hold for it. Files the child must reach need to be
+// readable (and folders searchable) by others. An exception from `body`
+// gives 2.
+int runUnprivileged(std::function<int()> const& body);
+
 // The id of a process that has just ended (and was reaped).
 pid_t endedProcessId();
 
