@@ -1,2 +1,2 @@
 -- LexiconPOS: the word lists by word class. Until they are written the module
--- defines nothing and, like the real one, returns no value.
+-- defines nothing; it returns no value, as the finished module does.
