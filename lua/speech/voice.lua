@@ -74,7 +74,10 @@ local function voiceField(voice, key)
 end
 
 local function isJapaneseTag(language)
-  local tag = string.lower(tostring(language or ""))
+  if language == nil then
+    language = ""
+  end
+  local tag = string.lower(tostring(language))
   local primary = string.match(tag, "^[a-z]+") or tag
   return japaneseTags[primary] == true or japaneseTags[tag] == true
 end
