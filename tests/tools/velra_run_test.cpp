@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/run_program.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,7 +19,7 @@ ProgramResult velraRun(velra_test::TempDir const& dir, std::vector<std::string> 
   std::vector<std::string> argv = {VELRA_RUN_PATH, "--config", dir.file("config.yml"),
                                    "--db", dir.file("corpus.db3"), "--state", dir.file("state")};
   argv.insert(argv.end(), args.begin(), args.end());
-  return velra_test::runProgram(argv, dir.path().string());
+  return velra_test::runProgramCapturing(argv, dir.path().string());
 }
 
 TEST(VelraRun, RunsAScriptInTheLibrarysInterpreter) {
@@ -77,7 +77,7 @@ TEST(VelraRun, RejectsABadCommandLine) {
   for (auto const& args : lines) {
     std::vector<std::string> argv = {VELRA_RUN_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProgramResult r = velra_test::runProgram(argv, dir.path().string());
+    ProgramResult r = velra_test::runProgramCapturing(argv, dir.path().string());
     EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
     EXPECT_THAT(r.err, HasSubstr("usage: velra-run"));
   }
