@@ -26,15 +26,22 @@ bool connected(const std::shared_ptr<SQLite::Database>& db) {
   return static_cast<bool>(db);
 }
 
-// Table names of a catalogue, without SQLite's own (sqlite_sequence,
-// sqlite_stat1, ...), which can be neither created nor copied.
-std::vector<std::string> userTables(SQLite::Database& db) {
+constexpr const char* kListTables = "SELECT name FROM sqlite_master WHERE type='table'";
+
+// The names a catalogue listing gives, in its order, all collected before
+// the caller changes the schema.
+std::vector<std::string> listNames(SQLite::Database& db, const char* listing) {
   std::vector<std::string> names;
-  SQLite::Statement list(db, "SELECT name FROM sqlite_master WHERE type='table'");
-  while (list.executeStep()) {
-    std::string name = list.getColumn(0).getString();
-    if (name.rfind("sqlite_", 0) != 0) names.push_back(std::move(name));
-  }
+  SQLite::Statement list(db, listing);
+  while (list.executeStep()) names.push_back(list.getColumn(0).getString());
+  return names;
+}
+
+// Table names without SQLite's own (sqlite_sequence, sqlite_stat1, ...),
+// which can be neither created nor copied.
+std::vector<std::string> userTables(SQLite::Database& db) {
+  std::vector<std::string> names = listNames(db, kListTables);
+  std::erase_if(names, [](const std::string& name) { return name.rfind("sqlite_", 0) == 0; });
   return names;
 }
 
@@ -117,7 +124,7 @@ void CorpusAccessPoint::dropAll() {
   VELRA_TIMED_AS("dropAll");
   if (!connected(db_)) return;
   try {
-    SQLite::Statement list(*db_, "SELECT name FROM sqlite_master WHERE type='table'");
+    SQLite::Statement list(*db_, kListTables);
     std::string batch;
     while (list.executeStep()) {
       const std::string name = list.getColumn(0).getString();
@@ -174,14 +181,8 @@ void CorpusAccessPoint::dropIndex() {
   VLOG_DEBUG("Removing all indexes in the database\n");
   if (!connected(db_)) return;
   try {
-    std::vector<std::string> names;
-    {
-      SQLite::Statement list(*db_, "SELECT name FROM sqlite_master WHERE type = 'index';");
-      while (list.executeStep()) {
-        names.push_back(list.getColumn(0).getString());
-        VLOG_DEBUG("Found index {}\n", names.back());
-      }
-    }
+    const auto names = listNames(*db_, "SELECT name FROM sqlite_master WHERE type = 'index';");
+    for (const std::string& index : names) VLOG_DEBUG("Found index {}\n", index);
     for (const std::string& index : names) {
       VLOG_DEBUG("Dropping index {}\n", index);
       db_->exec("DROP INDEX " + quoteIdentifier(index) + ";");
@@ -196,14 +197,8 @@ void CorpusAccessPoint::preloadCache() {
   VLOG_DEBUG("Preloading the corpus\n");
   if (!connected(db_)) return;
   try {
-    std::vector<std::string> names;
-    {
-      SQLite::Statement list(*db_, "SELECT name FROM sqlite_master WHERE type='table'");
-      while (list.executeStep()) {
-        std::string table = list.getColumn(0).getString();
-        if (table != "sqlite_sequence") names.push_back(std::move(table));
-      }
-    }
+    std::vector<std::string> names = listNames(*db_, kListTables);
+    std::erase(names, "sqlite_sequence");
     for (const std::string& table : names) db_->exec("SELECT * FROM " + quoteIdentifier(table) + ";");
   } catch (const SQLite::Exception& e) {
     VLOG_DEBUG("Failed to preload table: {} {}:{}\n", e.what(), "preloadCache", __LINE__);
