@@ -79,6 +79,8 @@ const TextOf kGloss = [](int n) { return velra_bench::glossText(n, 0); };
 // Two kana: about 500 readings each. Two kanji: about 80 written forms each.
 const TextOf kReadingPrefix = [](int n) { return velra_bench::kanaWord(n + 400).substr(0, 6) + "%"; };
 const TextOf kWritingPrefix = [](int n) { return velra_bench::kanjiWord(n).substr(0, 6) + "%"; };
+// Two syllables: about 1,000 glosses each, in both letter cases' ranges.
+const TextOf kGlossPrefix = [](int n) { return velra_bench::glossText(n + 400, 0).substr(0, 4) + "%"; };
 
 void BM_ExactReading(benchmark::State& s) { searchBench(s, Field::Reading, kReading); }
 void BM_ExactReadingRaw(benchmark::State& s) {
@@ -100,6 +102,10 @@ void BM_PrefixWriting(benchmark::State& s) { searchBench(s, Field::Writing, kWri
 void BM_PrefixWritingRawLike(benchmark::State& s) {
   rawBench(s, "SELECT entry_id FROM KanjiElement WHERE keb LIKE ? ORDER BY keb ASC;", false, kWritingPrefix);
 }
+void BM_PrefixGloss(benchmark::State& s) { searchBench(s, Field::Gloss, kGlossPrefix); }
+void BM_PrefixGlossRawLike(benchmark::State& s) {
+  rawBench(s, "SELECT entry_id FROM GLOSS WHERE gloss LIKE ? AND g_lang=?", true, kGlossPrefix);
+}
 
 }  // namespace
 
@@ -113,5 +119,7 @@ BENCHMARK(BM_PrefixReading)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrefixReadingRawLike)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrefixWriting)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrefixWritingRawLike)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrefixGloss)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrefixGlossRawLike)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

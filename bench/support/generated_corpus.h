@@ -35,8 +35,18 @@ inline std::string kanjiWord(int n) {
   return std::string(kKanji[n % 50]) + kKanji[(n / 50) % 50] + kanaWord(n / 2500);
 }
 
+// An English-looking word that differs for every n, spread over the
+// alphabet as real glosses are; the second sense adds a note.
 inline std::string glossText(int n, int sense) {
-  return "meaning " + std::to_string(n) + (sense ? " (figurative)" : "");
+  static const char* const kSyllables[] = {"ba", "ke", "ri", "so", "tu", "ma", "ne", "pi", "lo",
+                                           "du", "fa", "ge", "hi", "jo", "ku", "wa", "ye", "zi",
+                                           "co", "vu"};
+  std::string word;
+  do {
+    word += kSyllables[n % 20];
+    n /= 20;
+  } while (n > 0);
+  return word + (sense ? " (figurative)" : "");
 }
 
 class GeneratedCorpus {

@@ -12,8 +12,9 @@ namespace JMdictSearchStrategies {
 
 namespace {
 
-// One strategy's statements: exact, with wildcards, and with wildcards after
-// a case-free prefix (the same rows, found through the column's index).
+// One strategy's statements: exact, with wildcards, and with wildcards
+// limited to one range of the column's index (run once per range of the
+// pattern's prefix: the same rows, found without a scan).
 struct Query {
   const char* equal;
   const char* like;
@@ -42,26 +43,37 @@ constexpr Query kGlossary = {
 
 bool hasWildcard(const std::string& text) { return text.find_first_of("%_") != std::string::npos; }
 
+// Binds the text (and the language), then each prefix range in turn when
+// there are any, appending the entry ids of every row.
+void collect(SQLite::Statement& statement, const Query& query, const Search::SearchRequest& request,
+             const std::vector<Search::PrefixRange>& ranges, std::vector<std::uint32_t>& ids) {
+  const std::size_t runs = ranges.empty() ? 1 : ranges.size();
+  for (std::size_t run = 0; run < runs; ++run) {
+    statement.reset();
+    int parameter = 1;
+    statement.bind(parameter++, request.stringToSearch);
+    if (query.byLanguage) statement.bind(parameter++, request.language);
+    if (!ranges.empty()) {
+      statement.bind(parameter++, ranges[run].low);
+      statement.bind(parameter++, ranges[run].high);
+    }
+    if (tinylog::is_enabled(tinylog::debug)) VLOG_DEBUG("SQL: {}\n", statement.getExpandedSQL());
+    while (statement.executeStep()) ids.push_back(statement.getColumn(0).getUInt());
+  }
+}
+
 std::vector<std::uint32_t> runQuery(Razudud::CorpusBase* corpus, const Query& query,
                                     const Search::SearchRequest& request) {
   const std::string& text = request.stringToSearch;
   try {
     const bool like = hasWildcard(text);
-    const auto range = like ? Search::caseFreePrefixRange(text) : std::nullopt;
-    const char* sql = !like ? query.equal : range ? query.likeWithPrefix : query.like;
+    const auto ranges = like ? Search::likePrefixRanges(text) : std::vector<Search::PrefixRange>();
+    const char* sql = !like ? query.equal : ranges.empty() ? query.like : query.likeWithPrefix;
     auto db = Search::connectionOf(corpus);
     SQLite::Statement statement(*db, sql);
     VLOG_DEBUG(fmt::runtime(query.announcement), text);
-    int parameter = 1;
-    statement.bind(parameter++, text);
-    if (query.byLanguage) statement.bind(parameter++, request.language);
-    if (range) {
-      statement.bind(parameter++, range->low);
-      statement.bind(parameter++, range->high);
-    }
-    if (tinylog::is_enabled(tinylog::debug)) VLOG_DEBUG("SQL: {}\n", statement.getExpandedSQL());
     std::vector<std::uint32_t> ids;
-    while (statement.executeStep()) ids.push_back(statement.getColumn(0).getUInt());
+    collect(statement, query, request, ranges, ids);
     return ids;
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Exception", e, "search");

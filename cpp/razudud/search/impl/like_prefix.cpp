@@ -1,5 +1,7 @@
 #include "razudud/search/impl/like_prefix.h"
 
+#include <optional>
+
 namespace Search {
 
 namespace {
@@ -15,18 +17,38 @@ std::optional<std::string> successor(std::string prefix) {
   return prefix;
 }
 
+// The fixed prefix, cut before the letter that would exceed maxLetters and
+// at a NUL, which ends a text for LIKE.
+std::string_view narrowingPrefix(std::string_view pattern, std::size_t maxLetters) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '%' || c == '_' || c == '\0') return pattern.substr(0, i);
+    if (isAsciiLetter(c) && ++letters > maxLetters) return pattern.substr(0, i);
+  }
+  return pattern;  // no wildcard: LIKE is an equality up to letter case
+}
+
 }  // namespace
 
-std::optional<PrefixRange> caseFreePrefixRange(std::string_view pattern) {
-  const std::string_view prefix = pattern.substr(0, pattern.find_first_of("%_"));
-  if (prefix.empty()) return std::nullopt;
+std::vector<PrefixRange> likePrefixRanges(std::string_view pattern, std::size_t maxLetters) {
+  const std::string_view prefix = narrowingPrefix(pattern, maxLetters);
+  std::vector<std::string> spellings = {std::string()};
   for (char c : prefix) {
-    // NUL ends a text for LIKE; letters fold case.
-    if (c == '\0' || isAsciiLetter(c)) return std::nullopt;
+    const std::size_t count = spellings.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (isAsciiLetter(c)) spellings.push_back(spellings[i] + static_cast<char>(c ^ 0x20));
+      spellings[i] += c;
+    }
   }
-  auto high = successor(std::string(prefix));
-  if (!high) return std::nullopt;
-  return PrefixRange{std::string(prefix), std::move(*high)};
+  std::vector<PrefixRange> ranges;
+  if (prefix.empty()) return ranges;
+  for (std::string& low : spellings) {
+    auto high = successor(low);
+    if (!high) return {};  // unbounded above: no narrowing worth having
+    ranges.push_back({std::move(low), std::move(*high)});
+  }
+  return ranges;
 }
 
 }  // namespace Search

@@ -1,11 +1,13 @@
 // Index ranges for LIKE patterns. SQLite's LIKE folds ASCII case and so
-// skips ordinary indexes; a fixed prefix without ASCII letters matches
-// byte for byte, so a range on it finds the same rows through the index.
+// skips ordinary indexes; the texts a pattern with a fixed prefix can match
+// lie in a few ranges of the column's index, one per spelling of the
+// prefix's letters, so a query limited to those ranges finds the same rows.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Search {
 
@@ -14,9 +16,10 @@ struct PrefixRange {
   std::string high;  // exclusive
 };
 
-// The range of texts that begin with the pattern's fixed prefix (the part
-// before its first "%" or "_"), when that prefix is not empty and holds no
-// ASCII letter; nothing otherwise.
-std::optional<PrefixRange> caseFreePrefixRange(std::string_view pattern);
+// Disjoint ranges holding every text that LIKE pattern can match: the fixed
+// prefix (before the first "%" or "_"), cut before its (maxLetters+1)-th
+// ASCII letter, in each upper/lower spelling of its letters. Empty when the
+// cut prefix is empty: then no range narrows the search.
+std::vector<PrefixRange> likePrefixRanges(std::string_view pattern, std::size_t maxLetters = 3);
 
 }  // namespace Search

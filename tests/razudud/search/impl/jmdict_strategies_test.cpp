@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "corpus/corpus_access_point.h"
 #include "support/temp_dir.h"
@@ -91,6 +92,18 @@ TEST_P(JmdictStrategies, PrefixWildcardsFindWhatPlainLikeFinds) {
     while (plain.executeStep()) expected.push_back(plain.getColumn(0).getUInt());
     EXPECT_EQ(run<ReadingStrategy>(pattern), expected);
   }
+  db.exec("INSERT INTO GLOSS (entry_id, gloss, g_lang) VALUES ('6', 'To Eat', 'eng'), ('7', 'tOe', 'eng'), ('8', 'to', 'eng'), ('9', 't', 'eng')");
+  SQLite::Statement glosses(db, "SELECT entry_id FROM GLOSS WHERE gloss LIKE ? AND g_lang=?");
+  for (const char* pattern : {"to%", "TO E%", "t%", "to", "to_", "tOe%", "To Eat up%"}) {
+    SCOPED_TRACE(pattern);
+    glosses.reset();
+    glosses.bind(1, pattern);
+    glosses.bind(2, "eng");
+    std::multiset<std::uint32_t> expected;
+    while (glosses.executeStep()) expected.insert(glosses.getColumn(0).getUInt());
+    const Ids found = run<GlossaryStrategy>(pattern);
+    EXPECT_EQ(std::multiset<std::uint32_t>(found.begin(), found.end()), expected);
+  }
 }
 
 TEST_P(JmdictStrategies, LogsTheQuestionAndTheExpandedSql) {
@@ -100,10 +113,10 @@ TEST_P(JmdictStrategies, LogsTheQuestionAndTheExpandedSql) {
                              "KanjiStrategy: 食べる\n", "Is there a writing? '食べる'\n",
                              "SQL: SELECT entry_id FROM KanjiElement WHERE keb = '食べる' ORDER BY keb ASC;\n"}));
   cap.clear();
-  run<GlossaryStrategy>("cat%");
+  run<GlossaryStrategy>("%cat");
   EXPECT_EQ(cap.texts(), (std::vector<std::string>{
-                             "GlossaryStrategy: cat%\n", "Is there a glossary? 'cat%'\n",
-                             "SQL: SELECT entry_id FROM GLOSS WHERE gloss LIKE 'cat%' AND g_lang='eng'\n"}));
+                             "GlossaryStrategy: %cat\n", "Is there a glossary? '%cat'\n",
+                             "SQL: SELECT entry_id FROM GLOSS WHERE gloss LIKE '%cat' AND g_lang='eng'\n"}));
 }
 
 TEST_P(JmdictStrategies, AMissingTableFailsOnlyItsStrategy) {

@@ -2,43 +2,60 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+using Search::likePrefixRanges;
+
 namespace {
 
-TEST(LikePrefix, RangesOnlyForCaseFreePrefixes) {
+std::set<std::string> lows(const std::string& pattern, std::size_t maxLetters = 3) {
+  std::set<std::string> out;
+  for (const auto& r : likePrefixRanges(pattern, maxLetters)) out.insert(r.low);
+  return out;
+}
+
+TEST(LikePrefix, RangesCoverEverySpellingOfTheCutPrefix) {
   struct Case {
     const char* pattern;
-    bool ranged;
-    const char* low;
+    std::set<std::string> lows;
   };
   const Case cases[] = {
-      {"たべ%", true, "たべ"},  {"食%", true, "食"},    {"た_る", true, "た"},
-      {"%べる", false, ""},     {"_べる", false, ""},   {"eat%", false, ""},
-      {"日本a%", false, ""},    {"123%", true, "123"}, {"%", false, ""},
+      {"たべ%", {"たべ"}},
+      {"食%", {"食"}},
+      {"た_る", {"た"}},
+      {"%べる", {}},
+      {"_べる", {}},
+      {"%", {}},
+      {"123%", {"123"}},
+      {"to%", {"to", "tO", "To", "TO"}},
+      {"eat up%", {"eat ", "eaT ", "eAt ", "eAT ", "Eat ", "EaT ", "EAt ", "EAT "}},
+      {"日本a%", {"日本a", "日本A"}},
+      {"cat", {"cat", "caT", "cAt", "cAT", "Cat", "CaT", "CAt", "CAT"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
-    auto range = Search::caseFreePrefixRange(c.pattern);
-    ASSERT_EQ(range.has_value(), c.ranged);
-    if (range) {
-      EXPECT_EQ(range->low, c.low);
-    }
+    EXPECT_EQ(lows(c.pattern), c.lows);
   }
+  EXPECT_EQ(lows("ab%", 0), std::set<std::string>{});
 }
 
 TEST(LikePrefix, TheUpperBoundIsJustAboveEveryTextWithThePrefix) {
-  auto range = Search::caseFreePrefixRange("たべ%");  // べ is E3 81 B9
-  ASSERT_TRUE(range);
-  EXPECT_EQ(range->high, "た\xE3\x81\xBA");
-  EXPECT_LT(std::string("たべる"), range->high);
-  EXPECT_GE(std::string("たべる"), range->low);
-  EXPECT_FALSE(std::string("たぶ") >= range->low && std::string("たぶ") < range->high);
+  auto ranges = likePrefixRanges("たべ%");  // べ is E3 81 B9
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].high, "た\xE3\x81\xBA");
+  for (std::string inside : {"たべ", "たべる", "たべもの"}) {
+    EXPECT_TRUE(inside >= ranges[0].low && inside < ranges[0].high) << inside;
+  }
+  for (std::string outside : {"たぶ", "た", "たぼ"}) {
+    EXPECT_FALSE(outside >= ranges[0].low && outside < ranges[0].high) << outside;
+  }
 }
 
 TEST(LikePrefix, TrailingFFBytesCarry) {
-  auto range = Search::caseFreePrefixRange("\x01\xFF%");
-  ASSERT_TRUE(range);
-  EXPECT_EQ(range->high, "\x02");
-  EXPECT_FALSE(Search::caseFreePrefixRange("\xFF\xFF%"));
+  auto ranges = likePrefixRanges("\x01\xFF%");
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].high, "\x02");
+  EXPECT_TRUE(likePrefixRanges("\xFF\xFF%").empty());
 }
 
 }  // namespace
