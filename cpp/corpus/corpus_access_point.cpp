@@ -1,0 +1,235 @@
+#include "corpus/corpus_access_point.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <vector>
+
+#include "corpus/corpus_tables.h"
+#include "corpus/database_error_log.h"
+#include "corpus/sql_identifier.h"
+#include "metrics/metrics.h"
+#include "settings/paths.h"
+#include "tinylog/tinylog.h"
+
+namespace Razudud {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kConnectionPragmas =
+    "PRAGMA main.page_size=8192;PRAGMA main.cache_size=-307200;PRAGMA main.synchronous=NORMAL;"
+    "PRAGMA foreign_keys=OFF;PRAGMA main.journal_mode=WAL;PRAGMA main.temp_store=MEMORY;"
+    "PRAGMA main.mmap_size=268435456;";
+
+bool connected(const std::shared_ptr<SQLite::Database>& db) {
+  if (!db) VLOG_DEBUG("Database is not initialized\n");
+  return static_cast<bool>(db);
+}
+
+constexpr const char* kListTables = "SELECT name FROM sqlite_master WHERE type='table'";
+
+// The names a catalogue listing gives, in its order, all collected before
+// the caller changes the schema.
+std::vector<std::string> listNames(SQLite::Database& db, const char* listing) {
+  std::vector<std::string> names;
+  SQLite::Statement list(db, listing);
+  while (list.executeStep()) names.push_back(list.getColumn(0).getString());
+  return names;
+}
+
+// Table names without SQLite's own (sqlite_sequence, sqlite_stat1, ...),
+// which can be neither created nor copied.
+std::vector<std::string> userTables(SQLite::Database& db) {
+  std::vector<std::string> names = listNames(db, kListTables);
+  std::erase_if(names, [](const std::string& name) { return name.rfind("sqlite_", 0) == 0; });
+  return names;
+}
+
+// The catalogue's spelling of a table name (SQLite matches names without
+// regard to ASCII case); empty when there is no such table.
+std::string catalogueTableName(SQLite::Database& db, const std::string& name) {
+  SQLite::Statement find(db,
+                         "SELECT name FROM sqlite_master WHERE type='table' AND name = ? "
+                         "COLLATE NOCASE");
+  find.bind(1, name);
+  return find.executeStep() ? find.getColumn(0).getString() : std::string();
+}
+
+// The registry's columns of a table, each written as prefix + quoted name. A
+// qualified name cannot fall back to a string literal, as an unknown
+// double-quoted name would.
+std::string registryColumnList(Table table, const std::string& prefix) {
+  std::string list;
+  for (const auto& [column, name] : tableColumnNames.at(table)) {
+    if (!list.empty()) list += ", ";
+    list += prefix + quoteIdentifier(name);
+  }
+  return list;
+}
+
+// Replaces main's table by external's in one transaction, so a failed copy
+// leaves the old table in place. Registry tables are created from the
+// registry and filled by INSERT ... SELECT, keeping ID as the key.
+void copyTable(SQLite::Database& db, const std::string& name) {
+  const std::string quoted = quoteIdentifier(name);
+  SQLite::Transaction transaction(db);
+  db.exec("DROP TABLE IF EXISTS main." + quoted + ";");
+  if (auto table = tableIdByName(name)) {
+    db.exec(createTableSql(*table, false));
+    db.exec("INSERT INTO main." + quoted + " (" + registryColumnList(*table, "") + ") SELECT " +
+            registryColumnList(*table, "source.") + " FROM external." + quoted + " AS source;");
+  } else {
+    db.exec("CREATE TABLE main." + quoted + " AS SELECT * FROM external." + quoted + ";");
+  }
+  transaction.commit();
+}
+
+}  // namespace
+
+CorpusAccessPoint::CorpusAccessPoint(const std::string& path) {
+  VELRA_TIMED_AS("CorpusAccessPoint");
+  const std::string file = path.empty() ? Settings::getMainDatabasePath() : path;
+  VLOG_DEBUG("Creating the database '{}'\n", file);
+  try {
+    db_ = std::make_shared<SQLite::Database>(
+        file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs);
+    db_->exec(kConnectionPragmas);
+    db_->exec(createTableSql(Table::GlobalEvents, true));
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("SQLite exception: {} at {} {}:{}\n", e.what(),
+               "Razudud::CorpusAccessPoint::CorpusAccessPoint(const std::string&)", __FILE__,
+               __LINE__);
+  }
+}
+
+CorpusAccessPoint::~CorpusAccessPoint() = default;
+
+bool CorpusAccessPoint::isEmpty() const {
+  VELRA_TIMED_AS("isEmpty");
+  if (!connected(db_)) return true;
+  if (emptinessChecked) return cachedEmpty;
+  try {
+    SQLite::Statement count(*db_, "SELECT COUNT(*) FROM 'GLOSS';");
+    count.executeStep();
+    cachedEmpty = count.getColumn(0).getInt64() <= 0;
+  } catch (const SQLite::Exception& e) {
+    logDatabaseError("Corpus Base", e, "isEmpty");
+    cachedEmpty = true;
+  }
+  emptinessChecked = true;
+  return cachedEmpty;
+}
+
+void CorpusAccessPoint::dropAll() {
+  VELRA_TIMED_AS("dropAll");
+  if (!connected(db_)) return;
+  try {
+    SQLite::Statement list(*db_, kListTables);
+    std::string batch;
+    while (list.executeStep()) {
+      const std::string name = list.getColumn(0).getString();
+      if (name == "sqlite_sequence") continue;
+      VLOG_DEBUG("Dropping table {}...\n", name);
+      batch += "DROP TABLE " + quoteIdentifier(name) + ";";
+    }
+    list.reset();
+    VLOG_DEBUG("Drop query {}\n", batch);
+    db_->exec(batch);
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("Failed to drop all tables: {} {}:{}\n", e.what(), "dropAll", __LINE__);
+  }
+}
+
+void CorpusAccessPoint::vacuum() {
+  VELRA_TIMED_AS("vacuum");
+  VLOG_DEBUG("Vacuuming the database\n");
+  if (!connected(db_)) return;
+  try {
+    db_->exec("VACUUM;");
+    db_->exec("PRAGMA wal_checkpoint;");
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("Failed to vacuum the database: {} {}:{}\n", e.what(), "vacuum", __LINE__);
+  }
+}
+
+// Deletes the rows and the sequence entry as two plain statements in one
+// transaction; a table that does not exist (a compiler's fresh file) is
+// nothing to empty.
+void CorpusAccessPoint::dropTable(const char* name) {
+  VELRA_TIMED_AS("dropTable");
+  const std::string requested = name ? name : "";
+  VLOG_DEBUG("Deleting content of the table {0}\n", requested);
+  if (!connected(db_)) return;
+  try {
+    const std::string table = catalogueTableName(*db_, requested);
+    if (table.empty()) return;
+    SQLite::Transaction transaction(*db_);
+    db_->exec("DELETE FROM " + quoteIdentifier(table) + ";");
+    if (!catalogueTableName(*db_, "sqlite_sequence").empty()) {
+      SQLite::Statement sequence(*db_, "DELETE FROM sqlite_sequence WHERE name = ?;");
+      sequence.bind(1, table);
+      sequence.exec();
+    }
+    transaction.commit();
+  } catch (const SQLite::Exception& e) {
+    logDatabaseError("Exception", e, "dropTable");
+  }
+}
+
+void CorpusAccessPoint::dropIndex() {
+  VELRA_TIMED_AS("dropIndex");
+  VLOG_DEBUG("Removing all indexes in the database\n");
+  if (!connected(db_)) return;
+  try {
+    const auto names = listNames(*db_, "SELECT name FROM sqlite_master WHERE type = 'index';");
+    for (const std::string& index : names) VLOG_DEBUG("Found index {}\n", index);
+    for (const std::string& index : names) {
+      VLOG_DEBUG("Dropping index {}\n", index);
+      db_->exec("DROP INDEX " + quoteIdentifier(index) + ";");
+    }
+  } catch (const SQLite::Exception& e) {
+    logDatabaseError("Exception", e, "dropIndex");
+  }
+}
+
+void CorpusAccessPoint::preloadCache() {
+  VELRA_TIMED_AS("preloadCache");
+  VLOG_DEBUG("Preloading the corpus\n");
+  if (!connected(db_)) return;
+  try {
+    std::vector<std::string> names = listNames(*db_, kListTables);
+    std::erase(names, "sqlite_sequence");
+    for (const std::string& table : names) db_->exec("SELECT * FROM " + quoteIdentifier(table) + ";");
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("Failed to preload table: {} {}:{}\n", e.what(), "preloadCache", __LINE__);
+  }
+}
+
+bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
+  VELRA_TIMED_AS("mergeDatabase");
+  VLOG_DEBUG("Merging the database {}\n", path);
+  if (!connected(db_)) return false;
+  bool merged = true;
+  try {
+    SQLite::Database source(path, SQLite::OPEN_READONLY);
+    SQLite::Statement attach(*db_, "ATTACH DATABASE ? AS external;");
+    attach.bind(1, path);
+    attach.exec();
+    for (const std::string& table : userTables(source)) {
+      VLOG_DEBUG("Merging table {}...\n", table);
+      copyTable(*db_, table);
+    }
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("Failed to merge database {}: {} {}:{}\n", path, e.what(), "mergeDatabase", __LINE__);
+    merged = false;
+  }
+  try {
+    db_->exec("DETACH DATABASE external;");
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("Failed to detach the database: {} {}:{}\n", e.what(), "mergeDatabase", __LINE__);
+  }
+  return merged;
+}
+
+}  // namespace Razudud

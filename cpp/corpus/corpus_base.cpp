@@ -1,0 +1,10 @@
+#include "corpus/corpus_base.h"
+
+#include <SQLiteCpp/Database.h>
+
+namespace Razudud {
+
+// Out of line so the vtable and the connection's destructor live here.
+CorpusBase::~CorpusBase() = default;
+
+}  // namespace Razudud

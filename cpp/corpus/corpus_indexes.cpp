@@ -1,0 +1,70 @@
+#include "corpus/corpus_indexes.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
+
+#include "corpus/corpus_access_point.h"
+#include "tinylog/tinylog.h"
+
+namespace Razudud {
+
+namespace {
+
+// One statement whose failure (a missing table, a read-only file) is logged
+// and does not stop the others.
+void trySqlExec(SQLite::Database& db, const std::string& sql) {
+  try {
+    db.exec(sql);
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("{}: skipped ({}): {}\n", "ensureIndexes", e.what(), sql);
+  }
+}
+
+void execIgnoringErrors(SQLite::Database& db, const std::string& sql) {
+  try {
+    db.exec(sql);
+  } catch (const SQLite::Exception&) {
+    // An index that never existed or cannot be dropped changes nothing here.
+  }
+}
+
+void migrate(SQLite::Database& db, int version) {
+  VLOG_DEBUG("ensureIndexes: migrating schema v{} → v{}\n", version, kCorpusSchemaVersion);
+  if (version != 1) {
+    for (std::string_view index : kIndexesBeforeVersion1) execIgnoringErrors(db, dropIndexSql(index));
+  }
+  for (std::string_view index : kIndexesBeforeVersion2) execIgnoringErrors(db, dropIndexSql(index));
+  db.exec(fmt::format("PRAGMA user_version = {};", kCorpusSchemaVersion));
+}
+
+}  // namespace
+
+std::string createIndexSql(const IndexSpec& index) {
+  return fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}({});", index.name, index.table,
+                     index.columns);
+}
+
+std::string dropIndexSql(std::string_view name) {
+  return fmt::format("DROP INDEX IF EXISTS {};", name);
+}
+
+void CorpusAccessPoint::ensureIndexes() {
+  if (!db_) return;
+  SQLite::Database& db = *db_;
+  try {
+    const int version = db.execAndGet("PRAGMA user_version;").getInt();
+    if (version > kCuratedCorpusVersionLimit) {
+      VLOG_DEBUG("ensureIndexes: curated corpus (v{}), leaving its schema untouched\n", version);
+      return;
+    }
+    if (version < kCorpusSchemaVersion) migrate(db, version);
+  } catch (const SQLite::Exception& e) {
+    VLOG_DEBUG("ensureIndexes failed: {} {}:{}\n", e.what(), "ensureIndexes", __LINE__);
+    return;
+  }
+  for (const IndexSpec& index : kStandardIndexes) trySqlExec(db, createIndexSql(index));
+  execIgnoringErrors(db, "ANALYZE;");
+  VLOG_DEBUG("ensureIndexes: done, all DDL processed\n");
+}
+
+}  // namespace Razudud

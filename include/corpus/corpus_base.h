@@ -1,0 +1,54 @@
+// Razudud::CorpusBase: the corpus handle that searches borrow and that
+// dictionary management maintains. One SQLite connection, shared out to
+// searches while they prepare statements.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "velra_export.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace Razudud {
+
+class VELRA_API CorpusBase {
+ public:
+  CorpusBase() = default;
+  virtual ~CorpusBase();
+  CorpusBase(const CorpusBase&) = delete;
+  CorpusBase& operator=(const CorpusBase&) = delete;
+
+  // Whether GLOSS holds no row; asked once per access point, then cached.
+  virtual bool isEmpty() const = 0;
+  // Drops every table but sqlite_sequence.
+  virtual void dropAll() = 0;
+  // Compacts the file and checkpoints the write-ahead log.
+  virtual void vacuum() = 0;
+  // Deletes all rows of one table and its autoincrement counter; keeps the table.
+  virtual void dropTable(const char* name) = 0;
+  // Drops every index.
+  virtual void dropIndex() = 0;
+  // Reads every row of every table once to warm the page cache.
+  virtual void preloadCache() = 0;
+  // Replaces each table of this corpus by the same table of the file at path;
+  // true when every table was copied.
+  virtual bool mergeDatabase(const std::string& path) = 0;
+  // Brings the schema to the current version and creates missing indexes.
+  virtual void ensureIndexes() = 0;
+
+  // The connection; empty when opening failed, which callers treat as a
+  // database error.
+  std::shared_ptr<SQLite::Database> database() const { return db_; }
+
+ protected:
+  mutable std::atomic<bool> cachedEmpty{true};
+  // Per access point: a second corpus must ask its own database.
+  mutable std::atomic<bool> emptinessChecked{false};
+  std::shared_ptr<SQLite::Database> db_;
+};
+
+}  // namespace Razudud

@@ -1,0 +1,291 @@
+#include "corpus/corpus_access_point.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "settings/paths.h"
+#include "support/settings_env.h"
+#include "support/temp_dir.h"
+#include "support/test_corpus.h"
+#include "tinylog/tinylog.h"
+
+using Razudud::CorpusAccessPoint;
+using velra_test::Dict;
+using velra_test::TempDir;
+using velra_test::TestCorpus;
+
+namespace {
+
+std::int64_t scalar(const std::string& path, const std::string& sql) {
+  SQLite::Database db(path, SQLite::OPEN_READONLY);
+  return db.execAndGet(sql).getInt64();
+}
+
+std::set<std::string> catalogue(const std::string& path, const std::string& type) {
+  SQLite::Database db(path, SQLite::OPEN_READONLY);
+  SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = ?");
+  q.bind(1, type);
+  std::set<std::string> names;
+  while (q.executeStep()) names.insert(q.getColumn(0).getString());
+  return names;
+}
+
+std::size_t count(const std::vector<std::string>& texts, const std::string& text) {
+  return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+TEST(CorpusAccessPoint, NewFileGetsGlobalEventsAndTunedConnection) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  tinylog::Capture cap;
+  CorpusAccessPoint corpus(path);
+  ASSERT_TRUE(corpus.database());
+  EXPECT_EQ(cap.texts(tinylog::debug).front(), "Creating the database '" + path + "'\n");
+  EXPECT_EQ(catalogue(path, "table"), (std::set<std::string>{"GlobalEvents", "sqlite_sequence"}));
+  SQLite::Database& db = *corpus.database();
+  EXPECT_EQ(db.execAndGet("PRAGMA journal_mode;").getString(), "wal");
+  EXPECT_EQ(db.execAndGet("PRAGMA page_size;").getInt(), 8192);
+  EXPECT_EQ(db.execAndGet("PRAGMA cache_size;").getInt(), -307200);
+  EXPECT_EQ(db.execAndGet("PRAGMA temp_store;").getInt(), 2);
+  EXPECT_EQ(db.execAndGet("PRAGMA synchronous;").getInt(), 1);
+}
+
+// Each process meets the settings once, so each form has its own test.
+void expectEmptyPathOpens(const std::string& expected) {
+  tinylog::Capture cap;
+  CorpusAccessPoint corpus("");
+  ASSERT_TRUE(corpus.database());
+  EXPECT_EQ(corpus.database()->getFilename(), std::filesystem::absolute(expected).string());
+  EXPECT_TRUE(cap.contains("Creating the database '" + expected + "'\n"));
+}
+
+TEST(CorpusAccessPoint, EmptyPathOpensTheMainDatabaseOverride) {
+  velra_test::SettingsEnv env(true);
+  expectEmptyPathOpens(env.dir.file("corpus.db3"));
+}
+
+TEST(CorpusAccessPoint, EmptyPathOpensTheCorpusUnderTheApplicationFolder) {
+  velra_test::SettingsEnv env(false);
+  expectEmptyPathOpens(env.appDir + "/./db/corpus.db3");
+}
+
+TEST(CorpusAccessPoint, UnopenablePathLeavesNoConnectionAndEveryOperationSaysSo) {
+  TempDir dir;
+  tinylog::Capture cap;
+  CorpusAccessPoint corpus(dir.file("missing/corpus.db3"));
+  EXPECT_FALSE(corpus.database());
+  EXPECT_TRUE(cap.contains("SQLite exception: "));
+  EXPECT_TRUE(cap.contains("Razudud::CorpusAccessPoint::CorpusAccessPoint(const std::string&)"));
+
+  const std::vector<std::function<void()>> operations = {
+      [&] { EXPECT_TRUE(corpus.isEmpty()); },
+      [&] { corpus.dropAll(); },
+      [&] { corpus.vacuum(); },
+      [&] { corpus.dropTable("GLOSS"); },
+      [&] { corpus.dropIndex(); },
+      [&] { corpus.preloadCache(); },
+      [&] { EXPECT_FALSE(corpus.mergeDatabase(dir.file("other.db3"))); },
+  };
+  for (const auto& operation : operations) {
+    cap.clear();
+    operation();
+    EXPECT_EQ(count(cap.texts(tinylog::debug), "Database is not initialized\n"), 1u);
+  }
+  cap.clear();
+  corpus.ensureIndexes();
+  EXPECT_TRUE(cap.texts().empty());
+}
+
+TEST(CorpusAccessPoint, IsEmptyAsksItsOwnDatabaseOnceAndThenAnswersFromMemory) {
+  TempDir dir;
+  const std::string full = dir.file("full.db3");
+  TestCorpus(full).fill(Dict::JMdict);
+  {
+    CorpusAccessPoint corpus(full);
+    EXPECT_FALSE(corpus.isEmpty());
+    corpus.database()->exec("DELETE FROM GLOSS;");
+    EXPECT_FALSE(corpus.isEmpty());
+  }
+  // A second access point, even on another file, asks for itself.
+  TestCorpus(dir.file("other.db3")).fill(Dict::JMdict);
+  CorpusAccessPoint other(dir.file("other.db3"));
+  EXPECT_FALSE(other.isEmpty());
+  CorpusAccessPoint emptied(full);
+  EXPECT_TRUE(emptied.isEmpty());
+}
+
+TEST(CorpusAccessPoint, IsEmptyWithoutGlossLogsAndAnswersTrue) {
+  TempDir dir;
+  CorpusAccessPoint corpus(dir.file("corpus.db3"));
+  tinylog::Capture cap;
+  EXPECT_TRUE(corpus.isEmpty());
+  ASSERT_EQ(cap.texts(tinylog::debug).size(), 1u);
+  EXPECT_EQ(cap.texts(tinylog::debug)[0].rfind("Corpus Base: no such table: GLOSS at isEmpty ", 0), 0u);
+  cap.clear();
+  EXPECT_TRUE(corpus.isEmpty());
+  EXPECT_TRUE(cap.texts().empty());
+}
+
+TEST(CorpusAccessPoint, DropTableEmptiesATableAndRestartsItsKey) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  TestCorpus(path).fill(Dict::JLPT);
+  CorpusAccessPoint corpus(path);
+  tinylog::Capture cap;
+  corpus.dropTable("JLPT");
+  EXPECT_EQ(cap.texts(), std::vector<std::string>{"Deleting content of the table JLPT\n"});
+  EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM JLPT"), 0);
+  corpus.database()->exec("INSERT INTO JLPT (level, word) VALUES (5, '猫');");
+  EXPECT_EQ(scalar(path, "SELECT ID FROM JLPT"), 1);
+}
+
+TEST(CorpusAccessPoint, DropTableOfAMissingTableIsNothingToDo) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  CorpusAccessPoint corpus(path);
+  tinylog::Capture cap;
+  corpus.dropTable("KanjiElement");
+  corpus.dropTable(nullptr);
+  EXPECT_EQ(cap.texts().size(), 2u);  // the two opening lines only
+  // The connection is left as usable as before: no pragma stayed switched on.
+  EXPECT_EQ(corpus.database()->execAndGet("PRAGMA writable_schema;").getInt(), 0);
+  corpus.database()->exec(createTableSql(Table::KanjiElement, false));
+  EXPECT_EQ(catalogue(path, "table").count("KanjiElement"), 1u);
+}
+
+TEST(CorpusAccessPoint, DropTableQuotesTheName) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  CorpusAccessPoint corpus(path);
+  corpus.database()->exec(
+      "CREATE TABLE \"odd\"\"name\" (ID INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);"
+      "INSERT INTO \"odd\"\"name\" (v) VALUES ('x');");
+  corpus.dropTable("odd\"name");
+  EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM \"odd\"\"name\""), 0);
+  EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM sqlite_sequence WHERE name = 'odd\"name'"), 0);
+}
+
+TEST(CorpusAccessPoint, DropAllKeepsOnlySqliteSequence) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  TestCorpus(path).fillAll().db().exec("CREATE TABLE \"a \"\"b\" (x);");
+  CorpusAccessPoint corpus(path);
+  corpus.ensureIndexes();  // ANALYZE adds sqlite_stat1, which goes too
+  tinylog::Capture cap;
+  corpus.dropAll();
+  EXPECT_EQ(catalogue(path, "table"), std::set<std::string>{"sqlite_sequence"});
+  EXPECT_FALSE(cap.contains("Failed to drop all tables"));
+  EXPECT_TRUE(cap.contains("Dropping table a \"b...\n"));
+}
+
+TEST(CorpusAccessPoint, DropIndexRemovesEveryIndex) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  CorpusAccessPoint corpus(path);
+  tinylog::Capture cap;
+  corpus.dropIndex();
+  EXPECT_EQ(cap.texts(), std::vector<std::string>{"Removing all indexes in the database\n"});
+
+  corpus.database()->exec("CREATE INDEX idx_a ON GlobalEvents(eventType);"
+                          "CREATE INDEX \"idx b\" ON GlobalEvents(eventSource);");
+  cap.clear();
+  corpus.dropIndex();
+  EXPECT_TRUE(catalogue(path, "index").empty());
+  EXPECT_EQ(count(cap.texts(), "Found index idx b\n"), 1u);
+  EXPECT_EQ(count(cap.texts(), "Dropping index idx_a\n"), 1u);
+}
+
+TEST(CorpusAccessPoint, PreloadAndVacuumKeepTheRows) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  TestCorpus(path).fillAll();
+  CorpusAccessPoint corpus(path);
+  tinylog::Capture cap;
+  corpus.preloadCache();
+  corpus.vacuum();
+  EXPECT_EQ(cap.texts(), (std::vector<std::string>{"Preloading the corpus\n", "Vacuuming the database\n"}));
+  EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM GLOSS"), 10);
+}
+
+
+TEST(CorpusAccessPoint, MergeOfAMissingFileFailsAndLogsTheDetach) {
+  TempDir dir;
+  CorpusAccessPoint corpus(dir.file("main.db3"));
+  tinylog::Capture cap;
+  EXPECT_FALSE(corpus.mergeDatabase(dir.file("absent.db3")));
+  EXPECT_TRUE(cap.contains("Failed to merge database " + dir.file("absent.db3") + ": "));
+  EXPECT_TRUE(cap.contains("Failed to detach the database: "));
+}
+
+TEST(CorpusAccessPoint, MergeReplacesOnlyTheSourcesTables) {
+  TempDir dir;
+  const std::string main = dir.file("main.db3");
+  TestCorpus(main).fill(Dict::JMdict).fill(Dict::KanjiVG).insert(Table::KanjiVG, {{"KVG", "old"}});
+  const std::string source = dir.file("kanjivg.db3");
+  TestCorpus(source).fill(Dict::KanjiVG).createTables({Table::GlobalEvents});
+
+  CorpusAccessPoint corpus(main);
+  tinylog::Capture cap;
+  EXPECT_TRUE(corpus.mergeDatabase(source));
+  EXPECT_EQ(scalar(main, "SELECT COUNT(*) FROM KanjiVG"), 1);
+  EXPECT_EQ(scalar(main, "SELECT COUNT(*) FROM KanjiVG WHERE KVG = 'old'"), 0);
+  EXPECT_EQ(scalar(main, "SELECT COUNT(*) FROM GLOSS"), 10);
+  EXPECT_TRUE(cap.contains("Merging table KanjiVG_stroke...\n"));
+  EXPECT_TRUE(cap.contains("Merging table GlobalEvents...\n"));
+  EXPECT_FALSE(cap.contains("Merging table sqlite_sequence"));
+  EXPECT_EQ(catalogue(main, "table").count("external"), 0u);
+}
+
+TEST(CorpusAccessPoint, MergedTablesKeepIdAsTheirKey) {
+  TempDir dir;
+  const std::string path = velra_test::makeTestCorpus(dir.path().string(), velra_test::CorpusForm::Merged);
+  SQLite::Database db(path, SQLite::OPEN_READWRITE);
+  SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT gloss FROM GLOSS WHERE ID = 3");
+  ASSERT_TRUE(plan.executeStep());
+  EXPECT_NE(plan.getColumn(3).getString().find("INTEGER PRIMARY KEY"), std::string::npos);
+  EXPECT_EQ(db.execAndGet("SELECT ID FROM TatoebaJPNExamples WHERE example = '私は猫が好きです。'").getInt(), 4705);
+  db.exec("INSERT INTO KanjiDict (literal) VALUES ('木')");
+  EXPECT_EQ(db.execAndGet("SELECT ID FROM KanjiDict WHERE literal = '木'").getInt(), 4);
+}
+
+TEST(CorpusAccessPoint, MergeCopiesEveryRowOfTheTestCorpus) {
+  TempDir built;
+  TempDir merged;
+  const std::string a = velra_test::makeTestCorpus(built.path().string(), velra_test::CorpusForm::AsBuilt);
+  const std::string b = velra_test::makeTestCorpus(merged.path().string(), velra_test::CorpusForm::Merged);
+  for (const auto& [table, name] : tableNameById) {
+    const std::string sql = "SELECT COUNT(*) || '/' || TOTAL(ID) FROM " + name;
+    SQLite::Database da(a, SQLite::OPEN_READONLY);
+    SQLite::Database db(b, SQLite::OPEN_READONLY);
+    EXPECT_EQ(da.execAndGet(sql).getString(), db.execAndGet(sql).getString()) << name;
+  }
+}
+
+TEST(CorpusAccessPoint, AFailedCopyKeepsTheOldTable) {
+  TempDir dir;
+  const std::string main = dir.file("main.db3");
+  TestCorpus(main).fill(Dict::JMdict);
+  const std::string source = dir.file("broken.db3");
+  {
+    SQLite::Database db(source, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE extra_notes (ID INTEGER, note TEXT);"
+            "INSERT INTO extra_notes VALUES (7, 'kept as it is');"
+            // a written-form table without the column ke_pri
+            "CREATE TABLE KanjiElement (ID INTEGER PRIMARY KEY AUTOINCREMENT, entry_id TEXT, keb TEXT, ke_inf TEXT);"
+            "INSERT INTO KanjiElement (entry_id, keb) VALUES ('1', '木');");
+  }
+  CorpusAccessPoint corpus(main);
+  tinylog::Capture cap;
+  EXPECT_FALSE(corpus.mergeDatabase(source));
+  EXPECT_EQ(scalar(main, "SELECT COUNT(*) FROM KanjiElement"), 5);
+  EXPECT_EQ(scalar(main, "SELECT ID FROM extra_notes WHERE note = 'kept as it is'"), 7);
+  EXPECT_TRUE(cap.contains("Failed to merge database "));
+  EXPECT_FALSE(cap.contains("Failed to detach"));
+}
+
+}  // namespace
