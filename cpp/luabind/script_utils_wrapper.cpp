@@ -1,0 +1,4 @@
+#include "luabind/registrations.h"
+
+// The global runScriptFromTextFile: no globals yet.
+void registerScriptUtilities(lua_State* /*L*/) {}

@@ -1,0 +1,2 @@
+-- LexiconPOS: the part-of-speech word lists. Until they are written the module
+-- defines nothing and, like the real one, returns no value.
