@@ -12,8 +12,10 @@
 
 namespace {
 
-void checkTable(lua_State* L, int index) {
+// The absolute index of the table argument; raises when it is no table.
+int tableArgument(lua_State* L, int index) {
   if (!lua_istable(L, index)) luaL_error(L, "Expected a table as the argument");
+  return lua_absindex(L, index);
 }
 
 // A size hint for lua_createtable, which takes an int.
@@ -35,12 +37,38 @@ void forEachArrayItem(lua_State* L, int index, Read read) {
   }
 }
 
+// A new table holding the values as integers at 1..n.
+template <typename Values>
+void pushIntegerArray(lua_State* L, const Values& values) {
+  lua_createtable(L, presize(values.size()), 0);
+  lua_Integer i = 0;
+  for (auto v : values) {
+    lua_pushinteger(L, static_cast<lua_Integer>(v));
+    lua_rawseti(L, -2, ++i);
+  }
+}
+
+// nil for no items, else a new table with each item pushed by pushItem at 1..n.
+template <typename Item>
+void pushArrayOrNil(lua_State* L, const std::vector<Item>& items,
+                    int (*pushItem)(lua_State*, const Item&)) {
+  if (items.empty()) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_createtable(L, presize(items.size()), 0);
+  lua_Integer i = 0;
+  for (const Item& item : items) {
+    pushItem(L, item);
+    lua_rawseti(L, -2, ++i);
+  }
+}
+
 }  // namespace
 
 std::vector<char32_t> luaPopChar32Array(lua_State* L, int index) {
   VELRA_TIMED_AS("luaPopChar32Array");
-  index = lua_absindex(L, index);
-  checkTable(L, index);
+  index = tableArgument(L, index);
   std::vector<char32_t> out;
   lua_pushnil(L);
   while (lua_next(L, index) != 0) {
@@ -54,8 +82,7 @@ std::vector<char32_t> luaPopChar32Array(lua_State* L, int index) {
 
 std::u32string luaPopU32String(lua_State* L, int index) {
   VELRA_TIMED_AS("luaPopU32String");
-  index = lua_absindex(L, index);
-  checkTable(L, index);
+  index = tableArgument(L, index);
   std::u32string out;
   forEachArrayItem(L, index, [&out](lua_State* S) { out.push_back(low32(luaL_checkinteger(S, -1))); });
   return out;
@@ -63,8 +90,7 @@ std::u32string luaPopU32String(lua_State* L, int index) {
 
 std::string luaPopString(lua_State* L, int index) {
   VELRA_TIMED_AS("luaPopString");
-  index = lua_absindex(L, index);
-  checkTable(L, index);
+  index = tableArgument(L, index);
   std::string out;
   forEachArrayItem(L, index, [&out](lua_State* S) { out.append(luaL_checklstring(S, -1, nullptr)); });
   return out;
@@ -78,23 +104,13 @@ int luaPushString(lua_State* L, const std::string& s) {
 
 int luaPushU32String(lua_State* L, const std::u32string& s) {
   VELRA_TIMED_AS("luaPushU32String");
-  lua_createtable(L, presize(s.size()), 0);
-  lua_Integer i = 0;
-  for (char32_t c : s) {
-    lua_pushinteger(L, static_cast<lua_Integer>(c));
-    lua_rawseti(L, -2, ++i);
-  }
+  pushIntegerArray(L, s);
   return 1;
 }
 
 int luaPushVectorInt(lua_State* L, const std::vector<std::uint32_t>& v) {
   VELRA_TIMED_AS("luaPushVectorInt");
-  lua_createtable(L, presize(v.size()), 0);
-  lua_Integer i = 0;
-  for (std::uint32_t x : v) {
-    lua_pushinteger(L, static_cast<lua_Integer>(x));
-    lua_rawseti(L, -2, ++i);
-  }
+  pushIntegerArray(L, v);
   return 1;
 }
 
@@ -113,32 +129,16 @@ int luaPushMapStringInt(lua_State* L, const std::map<std::string, int>& m) {
   return 1;
 }
 
+// The element pushers time themselves, so each element counts as one call
+// of the element pusher's site.
 int luaPushVectorString32(lua_State* L, const std::vector<std::u32string>& v) {
   VELRA_TIMED_AS("luaPushVectorString32");
-  if (v.empty()) {
-    lua_pushnil(L);
-    return 1;
-  }
-  lua_createtable(L, presize(v.size()), 0);
-  lua_Integer i = 0;
-  for (const std::u32string& s : v) {
-    luaPushU32String(L, s);  // counts one call on its own site
-    lua_rawseti(L, -2, ++i);
-  }
+  pushArrayOrNil(L, v, luaPushU32String);
   return 1;
 }
 
 int luaPushVectorString(lua_State* L, const std::vector<std::string>& v) {
   VELRA_TIMED_AS("luaPushVectorString");
-  if (v.empty()) {
-    lua_pushnil(L);
-    return 1;
-  }
-  lua_createtable(L, presize(v.size()), 0);
-  lua_Integer i = 0;
-  for (const std::string& s : v) {
-    luaPushString(L, s);  // counts one call on its own site
-    lua_rawseti(L, -2, ++i);
-  }
+  pushArrayOrNil(L, v, luaPushString);
   return 1;
 }

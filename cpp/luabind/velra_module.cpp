@@ -14,8 +14,7 @@ struct RegistrationStep {
   void (*registerGroup)(lua_State*);
 };
 
-// The order is part of the scripting interface: later groups may read the
-// globals of earlier ones.
+// The groups in their fixed registration order, each announced by its log line.
 constexpr RegistrationStep kRegistrationSteps[] = {
     {"Registering DictManagement\n", registerDictManagement},
     {"Registering KanaProcessor\n", registerKanaProcessor},
