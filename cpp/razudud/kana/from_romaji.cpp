@@ -9,8 +9,10 @@ namespace KanaProc {
 
 namespace {
 
-// The longest romaji of any table ("n'ya").
-constexpr std::size_t kMaxRomajiLength = 4;
+// Every romaji of the tables is two to four lowercase letters ("n'ya" holds
+// an apostrophe), apart from the single vowels and n.
+constexpr std::size_t kShortestPair = 2;
+constexpr std::size_t kLongestRomaji = 4;
 
 char32_t foldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
@@ -24,17 +26,18 @@ char32_t foldCase(char32_t c) {
   }
 }
 
-// Left to right, each romaji of the table found at a position is replaced by
-// its kana. No romaji of one table is a prefix of another, so the first
-// length that matches is the only one.
-std::u32string replaceByValue(std::u32string const& text, KanaTable const& byRomaji) {
+// Left to right, each romaji of a syllable or pair table found at a position
+// is replaced by its kana. No romaji of one table is a prefix of another, so
+// the first length that matches is the only one.
+std::u32string replaceByValue(std::u32string const& text, RomajiMap const& byRomaji) {
   std::u32string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     bool matched = false;
-    for (std::size_t len = 1; len <= kMaxRomajiLength && i + len <= text.size(); ++len) {
-      auto it = byRomaji.find(text.substr(i, len));
+    bool letter = text[i] >= U'a' && text[i] <= U'z';
+    for (std::size_t len = kShortestPair; letter && len <= kLongestRomaji && i + len <= text.size(); ++len) {
+      auto it = byRomaji.find(std::u32string_view(text).substr(i, len));
       if (it == byRomaji.end()) continue;
       out += it->second;
       i += len;
@@ -47,13 +50,20 @@ std::u32string replaceByValue(std::u32string const& text, KanaTable const& byRom
 }
 
 // n' before a vowel or y is the syllabic n; the apostrophe goes with it.
-std::u32string takeApostropheN(std::u32string text, char32_t n) {
+std::u32string takeApostropheN(std::u32string const& text, char32_t n) {
   static constexpr std::u32string_view kAfter = U"aeiouy";
-  for (std::size_t l = 0; l + 2 < text.size(); ++l) {
-    if (text[l] == U'n' && text[l + 1] == U'\'' && kAfter.find(text[l + 2]) != kAfter.npos)
-      text.replace(l, 2, 1, n);
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'n' && i + 2 < text.size() && text[i + 1] == U'\'' &&
+        kAfter.find(text[i + 2]) != kAfter.npos) {
+      out.push_back(n);
+      ++i;  // the apostrophe
+    } else {
+      out.push_back(text[i]);
+    }
   }
-  return text;
+  return out;
 }
 
 }  // namespace
@@ -72,11 +82,11 @@ std::u32string fromRomaji(std::u32string const& text, KanaType type) {
   s.reserve(text.size());
   for (char32_t c : text) s.push_back(foldCase(c));
   s = chouon(s);
-  s = takeApostropheN(std::move(s), katakana ? U'ン' : U'ん');
+  s = takeApostropheN(s, katakana ? U'ン' : U'ん');
   s = replaceByValue(s, maps.youon);
   s = replaceByValue(s, maps.syllables);
   for (char32_t& c : s) {
-    auto it = maps.vowels.find(std::u32string(1, c));
+    auto it = maps.vowels.find(std::u32string_view(&c, 1));
     if (it != maps.vowels.end()) c = it->second[0];
   }
   s = chouon(s);

@@ -94,15 +94,15 @@ constexpr YouonEntry kKatakanaYouon[] = {
 
 // First entry wins, which is the regular syllable by the order of the lists.
 template <std::size_t N>
-KanaTable reverseOf(KanaEntry const (&entries)[N]) {
-  KanaTable out;
+RomajiMap reverseOf(KanaEntry const (&entries)[N]) {
+  RomajiMap out;
   for (auto const& e : entries) out.emplace(e.text, std::u32string(1, e.kana));
   return out;
 }
 
 template <std::size_t N>
-KanaTable reverseOf(YouonEntry const (&entries)[N]) {
-  KanaTable out;
+RomajiMap reverseOf(YouonEntry const (&entries)[N]) {
+  RomajiMap out;
   for (auto const& e : entries) out.emplace(e.text, std::u32string{e.first, e.second});
   return out;
 }
