@@ -1,4 +1,92 @@
-#include "luabind/registrations.h"
+// The kana globals: character classes, transliteration between kana, romaji
+// and Cyrillic, script changes, drill strings, and RomanizationTypes.
+#include <string>
 
-// The kana functions and RomanizationTypes: no globals yet.
-void registerKanaProcessor(lua_State* /*L*/) {}
+#include "luabind/binding_kit.h"
+#include "luabind/lua_value_pushers.h"
+#include "luabind/registrations.h"
+#include "razudud/kana/kana_proc.h"
+
+namespace {
+
+using LuaBinding::binding;
+
+// Character arguments keep their low 32 bits: the classes take any integer.
+template <bool (*Predicate)(char32_t)>
+int classify(lua_State* L) {
+  lua_pushboolean(L, Predicate(static_cast<char32_t>(LuaBinding::checkLow32(L, 1))));
+  return 1;
+}
+
+template <std::string (*Convert)(std::string const&)>
+int convertText(lua_State* L) {
+  return luaPushString(L, Convert(LuaBinding::checkText(L, 1)));
+}
+
+// Katakana only for a boolean true as a second argument.
+KanaProc::KanaType kanaTypeArgument(lua_State* L) {
+  bool katakana = lua_gettop(L) > 1 && lua_isboolean(L, 2) && lua_toboolean(L, 2);
+  return katakana ? KanaProc::Katakana : KanaProc::Hiragana;
+}
+
+template <std::string (*Convert)(std::string const&, KanaProc::KanaType)>
+int convertToKana(lua_State* L) {
+  std::string text = LuaBinding::checkText(L, 1);
+  return luaPushString(L, Convert(text, kanaTypeArgument(L)));
+}
+
+int toRomaji(lua_State* L) {
+  std::string text = LuaBinding::checkText(L, 1);
+  if (LuaBinding::checkLow32(L, 2) != KanaProc::Hepburn) {
+    luaL_argerror(L, 2, "Only Hepburn romanization is supported");
+  }
+  return luaPushString(L, KanaProc::toRomaji(text, KanaProc::Hepburn));
+}
+
+int romanizationTypes(lua_State* L) {
+  struct Entry {
+    const char* name;
+    KanaProc::RomanizationType type;
+  };
+  static constexpr Entry kTypes[] = {
+      {"Hepburn", KanaProc::Hepburn},
+      {"Kunrei", KanaProc::Kunrei},
+      {"Nihon", KanaProc::Nihon},
+      {"Waapuro", KanaProc::Waapuro},
+  };
+  lua_createtable(L, 0, static_cast<int>(std::size(kTypes)));
+  for (const Entry& e : kTypes) {
+    lua_pushinteger(L, e.type);
+    lua_setfield(L, -2, e.name);
+  }
+  return 1;
+}
+
+constexpr luaL_Reg kKanaGlobals[] = {
+    {"isJCommonKanji", binding<"l_isJCommonKanji", classify<KanaProc::isJCommonKanji>>},
+    {"isJRareKanji", binding<"l_isJRareKanji", classify<KanaProc::isJRareKanji>>},
+    {"isJKanji", binding<"l_isJKanji", classify<KanaProc::isJKanji>>},
+    {"isJKatakana", binding<"l_isJKatakana", classify<KanaProc::isJKatakana>>},
+    {"isJHiragana", binding<"l_isJHiragana", classify<KanaProc::isJHiragana>>},
+    {"isJPunctuation", binding<"l_isJPunctuation", classify<KanaProc::isJPunctuation>>},
+    {"isLPunctuation", binding<"l_isLPunctuation", classify<KanaProc::isLatinPunctuation>>},
+    {"isCyrillic", binding<"l_isCyrillic", classify<KanaProc::isCyrillic>>},
+    {"isLatin", binding<"l_isLatin", classify<KanaProc::isLatin>>},
+    {"isEndsWithA", binding<"l_isEndsWithA", classify<KanaProc::isEndsWithA>>},
+    {"isEndsWithI", binding<"l_isEndsWithI", classify<KanaProc::isEndsWithI>>},
+    {"isEndsWithU", binding<"l_isEndsWithU", classify<KanaProc::isEndsWithU>>},
+    {"isEndsWithE", binding<"l_isEndsWithE", classify<KanaProc::isEndsWithE>>},
+    {"isEndsWithO", binding<"l_isEndsWithO", classify<KanaProc::isEndsWithO>>},
+    {"toRomaji", binding<"l_toRomaji_string", toRomaji>},
+    {"fromRomaji", binding<"l_fromRomaji_string", convertToKana<KanaProc::fromRomaji>>},
+    {"katakanaToHiragana",
+     binding<"l_katakanaToHiragana_string", convertText<KanaProc::katakanaToHiragana>>},
+    {"hiraganaToKatakana",
+     binding<"l_hiraganaToKatakana_string", convertText<KanaProc::hiraganaToKatakana>>},
+    {"RomanizationTypes", binding<"exposeRomanizationTypes", romanizationTypes>},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+void registerKanaProcessor(lua_State* L) { LuaBinding::setGlobalFunctions(L, kKanaGlobals); }

@@ -1,0 +1,22 @@
+// Evaluates Lua snippets in the library's shared state and renders what they
+// return as text, so that tests compare Lua results in tables of cases.
+#pragma once
+
+#include <string>
+
+namespace velra_test {
+
+struct LuaOutcome {
+  std::string value;  // the results, rendered and joined by ", "; "" for none
+  std::string error;  // the error text when the snippet raised, else ""
+};
+
+// Runs `chunk` (Lua source that may `return` values) under the context's mutex.
+// Rendering: nil, booleans and numbers as tostring gives them, strings quoted
+// with %q, tables as {array items, then key=value in key order}.
+LuaOutcome evalLua(const std::string& chunk);
+
+// evalLua("return " + expression).
+LuaOutcome evalExpression(const std::string& expression);
+
+}  // namespace velra_test
