@@ -2,8 +2,6 @@
 // ん, small kana, and contracted sounds, in hiragana and katakana.
 #pragma once
 
-#include <string_view>
-
 #include "razudud/kana/kana_table.h"
 
 namespace KanaProc {
@@ -17,20 +15,8 @@ extern const KanaTable katakanaSmallRomajiTable;   // ァィゥェォ ャュョ
 extern const YouonTable hiraganaYouonRomajiTable;  // 40 pairs
 extern const YouonTable katakanaYouonRomajiTable;  // 54 pairs
 
-// Reverse lookups for romaji to kana: romaji to the kana of one script. Where
-// two keys share a romaji the regular syllable is the answer (じ, not ぢ;
-// しゃ, not しぁ).
-struct RomajiHash {
-  using is_transparent = void;
-  std::size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>()(s); }
-};
-using RomajiMap = std::unordered_map<std::u32string, std::u32string, RomajiHash, std::equal_to<>>;
-
-struct RomajiToKana {
-  RomajiMap syllables;  // "ka" -> "か"
-  RomajiMap youon;      // "kya" -> "きゃ"
-  RomajiMap vowels;     // "a" -> "あ", "n" -> "ん"
-};
-RomajiToKana const& romajiToKana(bool katakana);
+// Romaji to the kana of one script. Where two keys share a romaji the
+// regular syllable is the answer (じ, not ぢ; しゃ, not しぁ).
+KanaToText const& romajiToKana(bool katakana);
 
 }  // namespace KanaProc
