@@ -1,6 +1,9 @@
 # The data carried inside the library. Each entry exports <prefix>Data,
 # <prefix>End and <prefix>Size from libvelra_core.
 
+# The default settings document.
+velra_embed_data(velra_core_objects PREFIX settings_BasicSettings FILE "${CMAKE_CURRENT_SOURCE_DIR}/cpp/settings/default_settings.yml" SIZE_BITS 64)
+
 # The 26 Lua modules, in preload order. LuaUnit is Debian's own file
 # (package lua-unit), compiled here rather than copied into the tree.
 find_file(VELRA_LUAUNIT_SOURCE luaunit.lua PATHS /usr/share/lua/5.4 NO_DEFAULT_PATH REQUIRED)

@@ -1,0 +1,22 @@
+#include "support/settings_env.h"
+
+#include <filesystem>
+
+#include "settings/paths.h"
+
+namespace velra_test {
+
+SettingsEnv::SettingsEnv(bool databaseOverrides)
+    : configPath(dir.file("config.yml")), appDir(dir.file("app")), stateDir(dir.file("state")) {
+  std::filesystem::create_directories(appDir);
+  std::filesystem::create_directories(stateDir);
+  Settings::PathOverrides overrides;
+  overrides.configPath = configPath;
+  overrides.appDir = appDir;
+  overrides.stateDir = stateDir;
+  Settings::setPathOverrides(overrides);
+  if (databaseOverrides)
+    Settings::setDatabasePathOverrides(dir.file("corpus.db3"), dir.file("user"));
+}
+
+}  // namespace velra_test
