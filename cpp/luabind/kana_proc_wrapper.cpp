@@ -1,5 +1,6 @@
 // The kana globals: character classes, transliteration between kana, romaji
 // and Cyrillic, script changes, drill strings, and RomanizationTypes.
+#include <cstdint>
 #include <string>
 
 #include "luabind/binding_kit.h"
@@ -43,6 +44,18 @@ int toRomaji(lua_State* L) {
   return luaPushString(L, KanaProc::toRomaji(text, KanaProc::Hepburn));
 }
 
+int generateKanaString(lua_State* L) {
+  std::uint32_t length = LuaBinding::checkU32(L, 1);
+  float share = 0.5f;
+  if (lua_gettop(L) > 1 && lua_isnumber(L, 2)) share = static_cast<float>(lua_tonumber(L, 2));
+  return luaPushString(L, KanaProc::generateKanaString(length, share));
+}
+
+template <std::string (*Generate)(unsigned int)>
+int generateText(lua_State* L) {
+  return luaPushString(L, Generate(LuaBinding::checkU32(L, 1)));
+}
+
 int romanizationTypes(lua_State* L) {
   struct Entry {
     const char* name;
@@ -79,10 +92,17 @@ constexpr luaL_Reg kKanaGlobals[] = {
     {"isEndsWithO", binding<"l_isEndsWithO", classify<KanaProc::isEndsWithO>>},
     {"toRomaji", binding<"l_toRomaji_string", toRomaji>},
     {"fromRomaji", binding<"l_fromRomaji_string", convertToKana<KanaProc::fromRomaji>>},
+    {"toKiriji", binding<"l_toKiriji_string", convertText<KanaProc::toKiriji>>},
+    {"fromKiriji", binding<"l_fromKiriji_string", convertToKana<KanaProc::fromKiriji>>},
     {"katakanaToHiragana",
      binding<"l_katakanaToHiragana_string", convertText<KanaProc::katakanaToHiragana>>},
     {"hiraganaToKatakana",
      binding<"l_hiraganaToKatakana_string", convertText<KanaProc::hiraganaToKatakana>>},
+    {"generateKanaString", binding<"l_generateKanaString_string", generateKanaString>},
+    {"generateRomajiString",
+     binding<"l_generateRomajiString_string", generateText<KanaProc::generateRomajiString>>},
+    {"generateKirijiString",
+     binding<"l_generateKirijiString_string", generateText<KanaProc::generateKirijiString>>},
     {"RomanizationTypes", binding<"exposeRomanizationTypes", romanizationTypes>},
     {nullptr, nullptr},
 };

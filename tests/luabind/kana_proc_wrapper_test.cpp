@@ -77,6 +77,54 @@ TEST(KanaProcWrapper, RomajiConversions) {
   expectCases(cases);
 }
 
+TEST(KanaProcWrapper, CyrillicConversions) {
+  const Case cases[] = {
+      {"toKiriji('かな')", R"("кана")", ""},
+      {"toKiriji('しんぶん\\0かな')", R"("синбун")", ""},
+      {"fromKiriji('кана')", R"("かな")", ""},
+      {"fromKiriji('кана', true)", R"("カナ")", ""},
+      {"fromKiriji('кана', 'yes')", R"("かな")", ""},
+      {"toKiriji()", "", "test:1: bad argument #1 to 'toKiriji' (string expected, got no value)"},
+      {"fromKiriji({}, true)", "",
+       "test:1: bad argument #1 to 'fromKiriji' (string expected, got table)"},
+  };
+  expectCases(cases);
+}
+
+// The strings are random; their scripts and the argument rules are not.
+TEST(KanaProcWrapper, DrillStrings) {
+  velra_test::LuaOutcome got = evalLua(R"(
+    local function all(text, test)
+      if text == '' then return false end
+      for _, c in utf8.codes(text) do if not test(c) then return false end end
+      return true
+    end
+    local function latin(c) return isLatin(c) or c == 39 end  -- n' before a vowel
+    return all(generateKanaString(6, 1), isJHiragana),
+           all(generateKanaString(6, 0), isJKatakana),
+           all(generateKanaString(6, '1'), isJHiragana),
+           all(generateRomajiString(6), latin),
+           generateKirijiString(6) ~= ''
+  )");
+  EXPECT_EQ(got.value, "true, true, true, true, true") << got.error;
+  const Case cases[] = {
+      {"generateKanaString(0)", R"("")", ""},
+      {"generateKanaString(3, 2)", R"("")", ""},
+      {"generateKanaString(3, -0.5)", R"("")", ""},
+      {"generateKanaString(3, 'x') ~= ''", "true", ""},  // not a number: the share is 0.5
+      {"generateRomajiString(0), generateKirijiString(0)", R"("", "")", ""},
+      {"generateKanaString(-1)", "",
+       "test:1: bad argument #1 to 'generateKanaString' (integer out of range)"},
+      {"generateRomajiString(4294967296)", "",
+       "test:1: bad argument #1 to 'generateRomajiString' (integer out of range)"},
+      {"generateKirijiString('a')", "",
+       "test:1: bad argument #1 to 'generateKirijiString' (number expected, got string)"},
+      {"generateKanaString()", "",
+       "test:1: bad argument #1 to 'generateKanaString' (number expected, got no value)"},
+  };
+  expectCases(cases);
+}
+
 TEST(KanaProcWrapper, ScriptChanges) {
   const Case cases[] = {
       {"katakanaToHiragana('カタカナ・ABC')", R"("かたかな・ABC")", ""},
