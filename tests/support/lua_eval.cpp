@@ -1,10 +1,12 @@
 #include "support/lua_eval.h"
 
 #include <mutex>
+#include <string>
 
 #include <lauxlib.h>
 
 #include "luabind/lua_context.h"
+#include "luabind/lua_script_executor.h"
 
 namespace velra_test {
 
@@ -60,6 +62,12 @@ LuaOutcome evalLua(const std::string& chunk) {
 
 LuaOutcome evalExpression(const std::string& expression) {
   return evalLua("return " + expression);
+}
+
+int runLuaUnitFile(const std::string& path) {
+  if (!runScriptFromTextFile(path.c_str())) return -1;
+  LuaOutcome got = evalExpression("math.tointeger(luaunitFailures) or -1");
+  return got.error.empty() ? std::stoi(got.value) : -1;
 }
 
 }  // namespace velra_test

@@ -19,4 +19,9 @@ LuaOutcome evalLua(const std::string& chunk);
 // evalLua("return " + expression).
 LuaOutcome evalExpression(const std::string& expression);
 
+// Runs a LuaUnit script file through runScriptFromTextFile. The script ends
+// with `luaunitFailures = lu.LuaUnit.run(...)`; returns that count, or -1 when
+// the file did not load or did not get that far.
+int runLuaUnitFile(const std::string& path);
+
 }  // namespace velra_test
