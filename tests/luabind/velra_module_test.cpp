@@ -119,6 +119,7 @@ TEST(VelraModule, SharedStateHasEveryGlobal) {
       {"generateKirijiString", "function"},
       {"RomanizationTypes", "function"},
       {"Unicode", "table"},
+      {"Settings", "table"},
       {"runScriptFromTextFile", "function"},
   };
   for (const Global& g : globals) {
