@@ -6,9 +6,7 @@
 
 namespace LuaBinding {
 
-int raiseAsLuaError(lua_State* L, const std::exception& e) {
-  return luaL_error(L, "%s", e.what());
-}
+int raiseAsLuaError(lua_State* L, const std::exception& e) { return luaL_error(L, "%s", e.what()); }
 
 std::string checkText(lua_State* L, int arg) {
   // The C string stops at the first zero byte, as the interface promises.

@@ -17,7 +17,7 @@
 
 namespace LuaBinding {
 
-// A timing-site name as a template argument: binding<"l_isJKanji", work>.
+// Text as a template argument: a timing site's name and its source file.
 template <std::size_t N>
 struct SiteName {
   char text[N];
@@ -41,9 +41,11 @@ int guarded(lua_State* L) {
 }
 
 // A binding: a timer on its own site opened first, then the guarded work.
-template <SiteName Name, int (*Work)(lua_State*)>
+// The site records where the binding is listed; VELRA_LUA_BINDING fills that in.
+template <SiteName Name, int (*Work)(lua_State*), SiteName File, int Line>
 int binding(lua_State* L) {
-  VELRA_TIMED_AS(Name.text);
+  static constinit Velra::Metrics::Site site{Name.text, File.text, Line};
+  Velra::Metrics::ScopedTimer timer(site);
   return guarded<Work>(L);
 }
 
@@ -79,3 +81,7 @@ void setGlobalTable(lua_State* L, const char* name, const luaL_Reg (&members)[N]
 }
 
 }  // namespace LuaBinding
+
+// The lua_CFunction of a binding timed on the site `name`:
+// {"isJKanji", VELRA_LUA_BINDING("l_isJKanji", classify<KanaProc::isJKanji>)}.
+#define VELRA_LUA_BINDING(name, ...) (::LuaBinding::binding<name, __VA_ARGS__, __FILE__, __LINE__>)

@@ -7,9 +7,8 @@ using Registration = void (*)(lua_State*);
 // Set after JmdictSearch, in this order: the tokenizer and Morph read the
 // search tables.
 constexpr Registration kSearchRegistrations[] = {
-    registerKanjiDictSearch, registerJlptSearch,     registerTatoebaSearch,
-    registerGraphicsSearch,  registerSynonymsSearch, registerUnidicSearch,
-    registerTokenizer,       registerMorph,
+    registerKanjiDictSearch, registerJlptSearch,   registerTatoebaSearch, registerGraphicsSearch,
+    registerSynonymsSearch,  registerUnidicSearch, registerTokenizer,     registerMorph,
 };
 
 }  // namespace

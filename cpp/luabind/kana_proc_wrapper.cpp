@@ -10,8 +10,6 @@
 
 namespace {
 
-using LuaBinding::binding;
-
 // Character arguments keep their low 32 bits: the classes take any integer.
 template <bool (*Predicate)(char32_t)>
 int classify(lua_State* L) {
@@ -76,34 +74,35 @@ int romanizationTypes(lua_State* L) {
 }
 
 constexpr luaL_Reg kKanaGlobals[] = {
-    {"isJCommonKanji", binding<"l_isJCommonKanji", classify<KanaProc::isJCommonKanji>>},
-    {"isJRareKanji", binding<"l_isJRareKanji", classify<KanaProc::isJRareKanji>>},
-    {"isJKanji", binding<"l_isJKanji", classify<KanaProc::isJKanji>>},
-    {"isJKatakana", binding<"l_isJKatakana", classify<KanaProc::isJKatakana>>},
-    {"isJHiragana", binding<"l_isJHiragana", classify<KanaProc::isJHiragana>>},
-    {"isJPunctuation", binding<"l_isJPunctuation", classify<KanaProc::isJPunctuation>>},
-    {"isLPunctuation", binding<"l_isLPunctuation", classify<KanaProc::isLatinPunctuation>>},
-    {"isCyrillic", binding<"l_isCyrillic", classify<KanaProc::isCyrillic>>},
-    {"isLatin", binding<"l_isLatin", classify<KanaProc::isLatin>>},
-    {"isEndsWithA", binding<"l_isEndsWithA", classify<KanaProc::isEndsWithA>>},
-    {"isEndsWithI", binding<"l_isEndsWithI", classify<KanaProc::isEndsWithI>>},
-    {"isEndsWithU", binding<"l_isEndsWithU", classify<KanaProc::isEndsWithU>>},
-    {"isEndsWithE", binding<"l_isEndsWithE", classify<KanaProc::isEndsWithE>>},
-    {"isEndsWithO", binding<"l_isEndsWithO", classify<KanaProc::isEndsWithO>>},
-    {"toRomaji", binding<"l_toRomaji_string", toRomaji>},
-    {"fromRomaji", binding<"l_fromRomaji_string", convertToKana<KanaProc::fromRomaji>>},
-    {"toKiriji", binding<"l_toKiriji_string", convertText<KanaProc::toKiriji>>},
-    {"fromKiriji", binding<"l_fromKiriji_string", convertToKana<KanaProc::fromKiriji>>},
+    {"isJCommonKanji", VELRA_LUA_BINDING("l_isJCommonKanji", classify<KanaProc::isJCommonKanji>)},
+    {"isJRareKanji", VELRA_LUA_BINDING("l_isJRareKanji", classify<KanaProc::isJRareKanji>)},
+    {"isJKanji", VELRA_LUA_BINDING("l_isJKanji", classify<KanaProc::isJKanji>)},
+    {"isJKatakana", VELRA_LUA_BINDING("l_isJKatakana", classify<KanaProc::isJKatakana>)},
+    {"isJHiragana", VELRA_LUA_BINDING("l_isJHiragana", classify<KanaProc::isJHiragana>)},
+    {"isJPunctuation", VELRA_LUA_BINDING("l_isJPunctuation", classify<KanaProc::isJPunctuation>)},
+    {"isLPunctuation",
+     VELRA_LUA_BINDING("l_isLPunctuation", classify<KanaProc::isLatinPunctuation>)},
+    {"isCyrillic", VELRA_LUA_BINDING("l_isCyrillic", classify<KanaProc::isCyrillic>)},
+    {"isLatin", VELRA_LUA_BINDING("l_isLatin", classify<KanaProc::isLatin>)},
+    {"isEndsWithA", VELRA_LUA_BINDING("l_isEndsWithA", classify<KanaProc::isEndsWithA>)},
+    {"isEndsWithI", VELRA_LUA_BINDING("l_isEndsWithI", classify<KanaProc::isEndsWithI>)},
+    {"isEndsWithU", VELRA_LUA_BINDING("l_isEndsWithU", classify<KanaProc::isEndsWithU>)},
+    {"isEndsWithE", VELRA_LUA_BINDING("l_isEndsWithE", classify<KanaProc::isEndsWithE>)},
+    {"isEndsWithO", VELRA_LUA_BINDING("l_isEndsWithO", classify<KanaProc::isEndsWithO>)},
+    {"toRomaji", VELRA_LUA_BINDING("l_toRomaji_string", toRomaji)},
+    {"fromRomaji", VELRA_LUA_BINDING("l_fromRomaji_string", convertToKana<KanaProc::fromRomaji>)},
+    {"toKiriji", VELRA_LUA_BINDING("l_toKiriji_string", convertText<KanaProc::toKiriji>)},
+    {"fromKiriji", VELRA_LUA_BINDING("l_fromKiriji_string", convertToKana<KanaProc::fromKiriji>)},
     {"katakanaToHiragana",
-     binding<"l_katakanaToHiragana_string", convertText<KanaProc::katakanaToHiragana>>},
+     VELRA_LUA_BINDING("l_katakanaToHiragana_string", convertText<KanaProc::katakanaToHiragana>)},
     {"hiraganaToKatakana",
-     binding<"l_hiraganaToKatakana_string", convertText<KanaProc::hiraganaToKatakana>>},
-    {"generateKanaString", binding<"l_generateKanaString_string", generateKanaString>},
-    {"generateRomajiString",
-     binding<"l_generateRomajiString_string", generateText<KanaProc::generateRomajiString>>},
-    {"generateKirijiString",
-     binding<"l_generateKirijiString_string", generateText<KanaProc::generateKirijiString>>},
-    {"RomanizationTypes", binding<"exposeRomanizationTypes", romanizationTypes>},
+     VELRA_LUA_BINDING("l_hiraganaToKatakana_string", convertText<KanaProc::hiraganaToKatakana>)},
+    {"generateKanaString", VELRA_LUA_BINDING("l_generateKanaString_string", generateKanaString)},
+    {"generateRomajiString", VELRA_LUA_BINDING("l_generateRomajiString_string",
+                                               generateText<KanaProc::generateRomajiString>)},
+    {"generateKirijiString", VELRA_LUA_BINDING("l_generateKirijiString_string",
+                                               generateText<KanaProc::generateKirijiString>)},
+    {"RomanizationTypes", VELRA_LUA_BINDING("exposeRomanizationTypes", romanizationTypes)},
     {nullptr, nullptr},
 };
 

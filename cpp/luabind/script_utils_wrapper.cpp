@@ -15,12 +15,10 @@ int runScript(lua_State* L) {
 }
 
 constexpr luaL_Reg kScriptUtilities[] = {
-    {"runScriptFromTextFile", LuaBinding::binding<"Velra_runScriptFromTextFile", runScript>},
+    {"runScriptFromTextFile", VELRA_LUA_BINDING("Velra_runScriptFromTextFile", runScript)},
     {nullptr, nullptr},
 };
 
 }  // namespace
 
-void registerScriptUtilities(lua_State* L) {
-  LuaBinding::setGlobalFunctions(L, kScriptUtilities);
-}
+void registerScriptUtilities(lua_State* L) { LuaBinding::setGlobalFunctions(L, kScriptUtilities); }

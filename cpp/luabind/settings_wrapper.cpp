@@ -11,7 +11,6 @@
 
 namespace {
 
-using LuaBinding::binding;
 using LuaBinding::checkText;
 
 template <std::string (*Get)()>
@@ -50,16 +49,19 @@ int setDictionaryLastUpdate(lua_State* L) {
 }
 
 constexpr luaL_Reg kSettingsMembers[] = {
-    {"getDictionaryNames", binding<"Settings_getDictionaryNames", dictionaryNames>},
-    {"getDictionaryUrls", binding<"Settings_getDictionaryUrls", dictionaryUrls>},
-    {"isDictionaryEnabled", binding<"Settings_isDictionaryEnabled", isDictionaryEnabled>},
-    {"setDictionaryEnabled", binding<"Settings_setDictionaryEnabled", setDictionaryEnabled>},
-    {"getDictionaryLastUpdate", binding<"Settings_getDictionaryLastUpdate", dictionaryLastUpdate>},
-    {"setDictionaryLastUpdate", binding<"Settings_setDictionaryLastUpdate", setDictionaryLastUpdate>},
+    {"getDictionaryNames", VELRA_LUA_BINDING("Settings_getDictionaryNames", dictionaryNames)},
+    {"getDictionaryUrls", VELRA_LUA_BINDING("Settings_getDictionaryUrls", dictionaryUrls)},
+    {"isDictionaryEnabled", VELRA_LUA_BINDING("Settings_isDictionaryEnabled", isDictionaryEnabled)},
+    {"setDictionaryEnabled",
+     VELRA_LUA_BINDING("Settings_setDictionaryEnabled", setDictionaryEnabled)},
+    {"getDictionaryLastUpdate",
+     VELRA_LUA_BINDING("Settings_getDictionaryLastUpdate", dictionaryLastUpdate)},
+    {"setDictionaryLastUpdate",
+     VELRA_LUA_BINDING("Settings_setDictionaryLastUpdate", setDictionaryLastUpdate)},
     {"getRomanizationMode",
-     binding<"Settings_getRomanizationMode", pushSetting<Settings::getRomanizationMode>>},
+     VELRA_LUA_BINDING("Settings_getRomanizationMode", pushSetting<Settings::getRomanizationMode>)},
     {"getMainDatabasePath",
-     binding<"Settings_getMainDatabasePath", pushSetting<Settings::getMainDatabasePath>>},
+     VELRA_LUA_BINDING("Settings_getMainDatabasePath", pushSetting<Settings::getMainDatabasePath>)},
     {nullptr, nullptr},
 };
 

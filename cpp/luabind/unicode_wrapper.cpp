@@ -42,8 +42,8 @@ int fromUTF32(lua_State* L) {
 }
 
 constexpr luaL_Reg kUnicodeMembers[] = {
-    {"toUTF32", LuaBinding::binding<"Unicode_toUTF32", toUTF32>},
-    {"fromUTF32", LuaBinding::binding<"Unicode_fromUTF32", fromUTF32>},
+    {"toUTF32", VELRA_LUA_BINDING("Unicode_toUTF32", toUTF32)},
+    {"fromUTF32", VELRA_LUA_BINDING("Unicode_fromUTF32", fromUTF32)},
     {nullptr, nullptr},
 };
 

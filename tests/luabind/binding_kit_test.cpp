@@ -13,7 +13,6 @@
 
 namespace {
 
-using LuaBinding::binding;
 using State = std::unique_ptr<lua_State, void (*)(lua_State*)>;
 
 // An error type of the library's own kind, as the kanji lookups throw.
@@ -48,18 +47,18 @@ int throwsLookupError(lua_State*) { throw LookupError(); }
 int throwsBadAlloc(lua_State*) { throw std::bad_alloc(); }
 
 constexpr luaL_Reg kProbe[] = {
-    {"textLength", binding<"probe_textLength", textLength>},
-    {"u32", binding<"probe_u32", u32First>},
-    {"u32Top", binding<"probe_u32Top", u32Top>},
-    {"low32", binding<"probe_low32", low32>},
+    {"textLength", VELRA_LUA_BINDING("probe_textLength", textLength)},
+    {"u32", VELRA_LUA_BINDING("probe_u32", u32First)},
+    {"u32Top", VELRA_LUA_BINDING("probe_u32Top", u32Top)},
+    {"low32", VELRA_LUA_BINDING("probe_low32", low32)},
     {nullptr, nullptr},
 };
 
 constexpr luaL_Reg kThrowers[] = {
-    {"runtimeError", binding<"probe_runtimeError", throwsRuntimeError>},
-    {"outOfRange", binding<"probe_outOfRange", throwsOutOfRange>},
-    {"lookupError", binding<"probe_lookupError", throwsLookupError>},
-    {"badAlloc", binding<"probe_badAlloc", throwsBadAlloc>},
+    {"runtimeError", VELRA_LUA_BINDING("probe_runtimeError", throwsRuntimeError)},
+    {"outOfRange", VELRA_LUA_BINDING("probe_outOfRange", throwsOutOfRange)},
+    {"lookupError", VELRA_LUA_BINDING("probe_lookupError", throwsLookupError)},
+    {"badAlloc", VELRA_LUA_BINDING("probe_badAlloc", throwsBadAlloc)},
     {nullptr, nullptr},
 };
 
@@ -85,11 +84,12 @@ std::string run(lua_State* L, const std::string& snippet) {
   return value;
 }
 
-std::uint64_t callsOf(const char* siteName) {
+// The profiler's row of the site `name`; a row of no calls when it has none.
+Velra::Metrics::SnapshotRow rowOf(const char* name) {
   for (const auto& row : Velra::Metrics::snapshot()) {
-    if (std::string(row.site->name) == siteName) return row.calls;
+    if (std::string(row.site->name) == name) return row;
   }
-  return 0;
+  return {};
 }
 
 TEST(BindingKit, ReadsArgumentsAsTheConventionsSay) {
@@ -107,14 +107,17 @@ TEST(BindingKit, ReadsArgumentsAsTheConventionsSay) {
       {"Probe.u32('7')", "7"},
       {"Probe.u32(-1)", "error: probe:1: bad argument #1 to 'u32' (integer out of range)"},
       {"Probe.u32(4294967296)", "error: probe:1: bad argument #1 to 'u32' (integer out of range)"},
-      {"Probe.u32(math.mininteger)", "error: probe:1: bad argument #1 to 'u32' (integer out of range)"},
-      {"Probe.u32(1.5)", "error: probe:1: bad argument #1 to 'u32' (number has no integer representation)"},
+      {"Probe.u32(math.mininteger)",
+       "error: probe:1: bad argument #1 to 'u32' (integer out of range)"},
+      {"Probe.u32(1.5)",
+       "error: probe:1: bad argument #1 to 'u32' (number has no integer representation)"},
       {"Probe.u32()", "error: probe:1: bad argument #1 to 'u32' (number expected, got no value)"},
       // Read from the top: leading arguments, such as the table of a method call, do not matter.
       {"Probe.u32Top(4294967295)", "4294967295"},
       {"Probe:u32Top(9)", "9"},
       {"Probe.u32Top('x', 'y', 3)", "3"},
-      {"Probe.u32Top(1, 4294967296)", "error: probe:1: bad argument #-1 to 'u32Top' (integer out of range)"},
+      {"Probe.u32Top(1, 4294967296)",
+       "error: probe:1: bad argument #-1 to 'u32Top' (integer out of range)"},
       {"Probe.low32(4294967296 + 5)", "5"},
       {"Probe.low32(-1)", "4294967295"},
   };
@@ -151,8 +154,11 @@ TEST(BindingKit, EveryCallIsTimedOnTheBindingsSite) {
   run(L.get(), "Probe.u32(1)");
   run(L.get(), "Probe.u32(-1)");
   run(L.get(), "runtimeError()");
-  EXPECT_EQ(callsOf("probe_u32"), 2u);
-  EXPECT_EQ(callsOf("probe_runtimeError"), 1u);
+  EXPECT_EQ(rowOf("probe_u32").calls, 2u);
+  EXPECT_EQ(rowOf("probe_runtimeError").calls, 1u);
+  // The site names the file that lists the binding, not the kit.
+  ASSERT_NE(rowOf("probe_u32").site, nullptr);
+  EXPECT_TRUE(std::string(rowOf("probe_u32").site->file).ends_with("binding_kit_test.cpp"));
 }
 
 TEST(BindingKit, RejectedCallsAreLoggedAtInfoLevel) {
@@ -168,8 +174,9 @@ TEST(BindingKit, RegistersTablesAndSingleFunctions) {
   State L = probeState();
   EXPECT_EQ(run(L.get(), "type(Probe.textLength) .. type(Probe.low32) .. type(runtimeError)"),
             "functionfunctionfunction");
-  EXPECT_EQ(run(L.get(), "(function() local n = 0 for _ in pairs(Probe) do n = n + 1 end "
-                         "return n end)()"),
+  EXPECT_EQ(run(L.get(),
+                "(function() local n = 0 for _ in pairs(Probe) do n = n + 1 end "
+                "return n end)()"),
             "4");
 }
 

@@ -45,7 +45,7 @@ TEST(KanaProcWrapper, CharacterClasses) {
       {"isEndsWithA(0x304B), isEndsWithA(0x304D)", "true, false", ""},  // か, き
       {"isEndsWithI(0x304D), isEndsWithU(0x304F)", "true, true", ""},   // き, く
       {"isEndsWithE(0x3051), isEndsWithO(0x3053)", "true, true", ""},   // け, こ
-      {"isJKanji(-1)", "false", ""},  // low 32 bits, no range test
+      {"isJKanji(-1)", "false", ""},      // low 32 bits, no range test
       {"isJKanji('19968')", "true", ""},  // Lua converts numeric text
       {"isJKanji('x')", "", "test:1: bad argument #1 to 'isJKanji' (number expected, got string)"},
       {"isJKanji(1.5)", "",
@@ -65,7 +65,8 @@ TEST(KanaProcWrapper, RomajiConversions) {
        "test:1: bad argument #2 to 'toRomaji' (Only Hepburn romanization is supported)"},
       {"toRomaji('かな', 3)", "",
        "test:1: bad argument #2 to 'toRomaji' (Only Hepburn romanization is supported)"},
-      {"toRomaji('かな')", "", "test:1: bad argument #2 to 'toRomaji' (number expected, got no value)"},
+      {"toRomaji('かな')", "",
+       "test:1: bad argument #2 to 'toRomaji' (number expected, got no value)"},
       {"toRomaji({}, 0)", "", "test:1: bad argument #1 to 'toRomaji' (string expected, got table)"},
       {"fromRomaji('kana')", R"("かな")", ""},
       {"fromRomaji('kana', true)", R"("カナ")", ""},
@@ -138,8 +139,7 @@ TEST(KanaProcWrapper, ScriptChanges) {
 }
 
 TEST(KanaProcWrapper, RomanizationTypesIsANewTableOnEveryCall) {
-  EXPECT_EQ(evalExpression("RomanizationTypes()").value,
-            "{Hepburn=0,Kunrei=1,Nihon=2,Waapuro=3}");
+  EXPECT_EQ(evalExpression("RomanizationTypes()").value, "{Hepburn=0,Kunrei=1,Nihon=2,Waapuro=3}");
   velra_test::LuaOutcome got = evalLua(
       "local a = RomanizationTypes(); a.Hepburn = 9\n"
       "return RomanizationTypes().Hepburn, a ~= RomanizationTypes()");

@@ -49,10 +49,10 @@ TEST(ScriptUtilitiesWrapper, NestedScriptSharesTheCallersGlobals) {
                         "seen = callerValue\n"
                         "callerValue = 'changed by inner'\n"
                         "if depth < 3 then runScriptFromTextFile(innerPath) end\n");
-  velra_test::LuaOutcome got = evalLua(
-      "depth, callerValue, innerPath = 0, 'from caller', " + quoted(dir.file("inner.lua")) +
-      "\nlocal loaded = runScriptFromTextFile(innerPath)\n"
-      "return loaded, depth, seen, callerValue");
+  velra_test::LuaOutcome got =
+      evalLua("depth, callerValue, innerPath = 0, 'from caller', " + quoted(dir.file("inner.lua")) +
+              "\nlocal loaded = runScriptFromTextFile(innerPath)\n"
+              "return loaded, depth, seen, callerValue");
   EXPECT_EQ(got.value, R"(true, 3, "changed by inner", "changed by inner")") << got.error;
 }
 

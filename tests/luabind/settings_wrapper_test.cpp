@@ -30,8 +30,8 @@ TEST(SettingsWrapper, ReadsAndWritesTheSettingsFile) {
     doc["dictionaries"]["LOCAL"]["last_update"] = 0;
   });
 
-  ASSERT_EQ(velra_test::evalLua("expectedDatabasePath = '" + env.dir.file("corpus.db3") + "'").error,
-            "");
+  ASSERT_EQ(
+      velra_test::evalLua("expectedDatabasePath = '" + env.dir.file("corpus.db3") + "'").error, "");
   EXPECT_EQ(velra_test::runLuaUnitFile(velra_test::fixturePath("luabind/settings_wrapper.lua")), 0);
 
   YAML::Node saved = YAML::LoadFile(env.configPath)["dictionaries"];
@@ -47,9 +47,8 @@ TEST(SettingsWrapper, ReadsAndWritesTheSettingsFile) {
 // script gets a Lua error with the reader's text and the state carries on.
 TEST(SettingsWrapper, AnIncompleteSectionRaisesALuaError) {
   velra_test::SettingsEnv env;
-  writeSettings(env.configPath, [](YAML::Node& doc) {
-    doc["dictionaries"]["BROKEN"]["enabled"] = true;
-  });
+  writeSettings(env.configPath,
+                [](YAML::Node& doc) { doc["dictionaries"]["BROKEN"]["enabled"] = true; });
   struct Case {
     const char* call;
     bool raises;

@@ -7,7 +7,8 @@
 namespace {
 
 TEST(UnicodeWrapper, ConvertsAndRejectsAsDocumented) {
-  const char* notAText = "test:1: Unicode.toUTF32 expects a UTF-8 string or an array of UTF-16 code units";
+  const char* notAText =
+      "test:1: Unicode.toUTF32 expects a UTF-8 string or an array of UTF-16 code units";
   const char* badUtf16 = "test:1: Unicode.toUTF32 received invalid UTF-16 data";
   const char* notAnArray = "test:1: Unicode.fromUTF32 expects an array of code points";
   struct Case {
@@ -19,10 +20,10 @@ TEST(UnicodeWrapper, ConvertsAndRejectsAsDocumented) {
       {"Unicode.toUTF32('aあ😀')", "{97,12354,128512}", ""},
       {"Unicode.toUTF32('a\\0b')", "{97,0,98}", ""},
       {"Unicode.toUTF32('')", "{}", ""},
-      {"Unicode.toUTF32('a\\xff')", "{}", ""},          // malformed UTF-8
-      {"Unicode.toUTF32('\\xc0\\xaf')", "{}", ""},      // overlong
+      {"Unicode.toUTF32('a\\xff')", "{}", ""},           // malformed UTF-8
+      {"Unicode.toUTF32('\\xc0\\xaf')", "{}", ""},       // overlong
       {"Unicode.toUTF32('\\xed\\xa0\\x80')", "{}", ""},  // encoded surrogate
-      {"Unicode.toUTF32(65)", "", notAText},            // a number is no string here
+      {"Unicode.toUTF32(65)", "", notAText},             // a number is no string here
       {"Unicode.toUTF32()", "", notAText},
       // UTF-16 code units.
       {"Unicode.toUTF32({0x61, 0x3042})", "{97,12354}", ""},

@@ -60,9 +60,7 @@ LuaOutcome evalLua(const std::string& chunk) {
   return {popText(L), ""};
 }
 
-LuaOutcome evalExpression(const std::string& expression) {
-  return evalLua("return " + expression);
-}
+LuaOutcome evalExpression(const std::string& expression) { return evalLua("return " + expression); }
 
 int runLuaUnitFile(const std::string& path) {
   if (!runScriptFromTextFile(path.c_str())) return -1;
