@@ -1,7 +1,7 @@
 # The data carried inside the library. Each entry exports <prefix>Data,
 # <prefix>End and <prefix>Size from libvelra_core.
 
-# The default settings document.
+# The built-in settings document.
 velra_embed_data(velra_core_objects PREFIX settings_BasicSettings FILE "${CMAKE_CURRENT_SOURCE_DIR}/cpp/settings/default_settings.yml" SIZE_BITS 64)
 
 # The 26 Lua modules, in preload order. LuaUnit is Debian's own file

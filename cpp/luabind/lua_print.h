@@ -1,5 +1,5 @@
 // lua_print: the scripting interface's global print. It writes to standard
-// output like Lua's own and sends each piece to the log at the info level.
+// output like Lua's own and logs every value and separator at the info level.
 #pragma once
 
 #include <lua.h>

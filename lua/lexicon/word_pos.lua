@@ -1,2 +1,2 @@
--- LexiconPOS: the part-of-speech word lists. Until they are written the module
--- defines nothing and, like the real one, returns no value.
+-- LexiconPOS: the word lists by word class. Until they are written the module
+-- defines nothing; it returns no value, as the finished module does.

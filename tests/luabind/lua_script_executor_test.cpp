@@ -9,6 +9,7 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
+#include "luabind/context_module_entry.h"
 #include "luabind/lua_context.h"
 #include "support/lua_helpers.h"
 #include "support/temp_dir.h"
@@ -161,6 +162,14 @@ TEST(LuaScriptExecutor, RunsBlocksOfMemory) {
   EXPECT_THAT(logged[0], StartsWith("Lua Load Error: [string \"embedded_lua\"]"));
   EXPECT_EQ(logged[1], "Lua Error: from memory\n");
   EXPECT_EQ(velra_test::globalText("resource"), "compiled");
+}
+
+int refusingEntry(lua_State* L) { return luaL_error(L, "refused"); }
+
+// A context that cannot be created reaches the host as the exception.
+TEST(LuaScriptExecutor, RunnerPassesOnAFailedContextCreation) {
+  LuaScripting::detail::contextModuleEntry() = refusingEntry;
+  EXPECT_THROW(runScriptFromTextFile("any.lua"), LuaScripting::LuaException);
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(VelraModule, SeedingFailuresEndTheEntryQuietly) {
 }
 
 // print writes strings and numbers, keeps a TAB between every two arguments
-// and logs each piece at the info level.
+// and logs every value and separator at the info level.
 TEST(VelraModule, PrintWritesStringsAndNumbersWithSeparators) {
   using namespace std::string_literals;
   struct Case {

@@ -1,4 +1,5 @@
 // End-to-end runs of the host program velra-run.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,20 @@ TEST(VelraRun, ExitCodesTellWhetherTheScriptLoaded) {
       EXPECT_THAT(r.err, HasSubstr("could not load " + c.script));
     }
   }
+}
+
+// The library started with the given paths: the settings file was created
+// from the defaults, and the debug log in the state folder holds the errors.
+TEST(VelraRun, StartsTheLibraryWithTheGivenPaths) {
+  velra_test::TempDir dir;
+  std::string script = dir.file("fails.lua");
+  velra_test::writeFile(script, "print('before')\nerror('stop')\n");
+  ProgramResult r = velraRun(dir, {script});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("config.yml")));
+  std::string log = velra_test::readFile(dir.file("state/log.txt"));
+  EXPECT_THAT(log, HasSubstr("Lua context created"));
+  EXPECT_THAT(log, HasSubstr("Lua Error: " + script + ":2: stop"));
 }
 
 TEST(VelraRun, RejectsABadCommandLine) {

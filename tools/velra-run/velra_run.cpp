@@ -10,6 +10,7 @@
 #include <string>
 
 #include "luabind/lua_script_executor.h"
+#include "velra_runtime.h"
 
 namespace {
 
@@ -68,9 +69,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  // TODO(lead): start the library with velraCoreInit(VelraCoreConfig) from
-  // these paths and end with velraCoreShutdown() once start-up lands; until
-  // then the paths are accepted and not applied.
+  VelraCoreConfig config;
+  config.configPath = options.configPath;
+  config.mainDbPath = options.mainDbPath;
+  config.stateDir = options.stateDir;
+  velraCoreInit(config);
   bool loaded = false;
   try {
     loaded = runScriptFromTextFile(options.script.c_str());
@@ -78,5 +81,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velra-run: %s\n", e.what());
   }
   if (!loaded) std::fprintf(stderr, "velra-run: could not load %s\n", options.script.c_str());
+  velraCoreShutdown();
   return loaded ? 0 : 1;
 }
