@@ -3,6 +3,7 @@
 #include "razudud/kana/romaji.h"
 #include "razudud/kana/romaji_tables.h"
 #include "razudud/kana/value_scan.h"
+#include "razudud/kana/vowel_letters.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
 
@@ -17,14 +18,7 @@ constexpr std::size_t kLongestRomaji = 4;
 
 char32_t foldCase(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
-  switch (c) {
-    case U'Ā': return U'ā';
-    case U'Ē': return U'ē';
-    case U'Ī': return U'ī';
-    case U'Ō': return U'ō';
-    case U'Ū': return U'ū';
-    default: return c;
-  }
+  return vowels::lowerMacron(c);
 }
 
 bool isLowerLatin(char32_t c) { return c >= U'a' && c <= U'z'; }

@@ -3,6 +3,7 @@
 #include "razudud/kana/kiriji.h"
 #include "razudud/kana/kiriji_tables.h"
 #include "razudud/kana/romaji.h"
+#include "razudud/kana/vowel_letters.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
 
@@ -28,25 +29,13 @@ constexpr std::u32string_view kPolivanovVowels = U"аиоуэюяё";
 
 bool isPolivanovVowel(char32_t c) { return kPolivanovVowels.find(c) != kPolivanovVowels.npos; }
 
-// The Cyrillic vowel that follows ъ for a romaji ending in that vowel.
-char32_t cyrillicVowelOf(char32_t latin) {
-  switch (latin) {
-    case U'a': case U'A': return U'а';
-    case U'i': case U'I': return U'и';
-    case U'u': case U'U': return U'у';
-    case U'e': case U'E': return U'э';
-    case U'o': case U'O': return U'о';
-    default: return 0;
-  }
-}
-
 // The vowel letter after нъ when the kana after ん reads as a vowel or a
 // y-syllable in romaji (あ, え, や, ゃ), or 0.
 char32_t separatedVowel(char32_t next) {
   static constexpr std::u32string_view kFirst = U"aeiouy";
   std::u32string r = toRomaji(std::u32string(1, next), Hepburn);
   if (r.empty() || kFirst.find(r.front()) == kFirst.npos) return 0;
-  return cyrillicVowelOf(r.back());
+  return vowels::cyrillicOfLatin(r.back());
 }
 
 std::u32string const* findSingle(KirijiUnions const& t, char32_t c) {

@@ -4,6 +4,7 @@
 #include "razudud/kana/kana_ranges.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/kana/romaji_tables.h"
+#include "razudud/kana/vowel_letters.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
 
@@ -94,28 +95,6 @@ class Appender {
 // vowel writes three for two, a syllable three for one, a pair four for two.
 constexpr std::size_t kMostPerChar = 3;
 
-char32_t vowelLetterOfFullVowel(char32_t c) {
-  switch (c) {
-    case U'あ': case U'ア': return U'a';
-    case U'い': case U'イ': return U'i';
-    case U'う': case U'ウ': return U'u';
-    case U'え': case U'エ': return U'e';
-    case U'お': case U'オ': return U'o';
-    default: return 0;
-  }
-}
-
-char32_t macronOf(char32_t c) {
-  switch (c) {
-    case U'a': return U'ā';
-    case U'i': return U'ī';
-    case U'u': return U'ū';
-    case U'e': return U'ē';
-    case U'o': return U'ō';
-    default: return 0;
-  }
-}
-
 void appendYouon(std::u32string_view run, RomajiIndex const& index, std::u32string& s) {
   Appender out(s, run.size() * kMostPerChar);
   char32_t prev = 0;
@@ -142,7 +121,7 @@ void appendSingleKana(std::u32string_view y, RomajiIndex const& index, std::u32s
     }
     if (c == U'ん' || c == U'ン') {
       out.put(U'n');
-      char32_t vowel = p + 1 < y.size() ? vowelLetterOfFullVowel(y[p + 1]) : 0;
+      char32_t vowel = p + 1 < y.size() ? vowels::latinOfFullVowel(y[p + 1]) : 0;
       if (vowel) {
         out.put(U'\'');
         out.put(vowel);
@@ -190,19 +169,22 @@ void appendSokuon(std::u32string_view text, std::u32string& s) {
 void appendChouonHepburn(std::u32string_view text, std::u32string& s) {
   Appender out(s, text.size());
   char32_t p = 0;
+  char32_t macronOfP = 0;
   for (char32_t c : text) {
+    char32_t macronOfC = vowels::macronOf(c);
     char32_t v = c;
-    if (macronOf(c) && c == p)
-      v = macronOf(c);
+    if (macronOfC && c == p)
+      v = macronOfC;
     else if (p == U'o' && (c == U'u' || c == kLongMark))
       v = U'ō';
-    else if (c == kLongMark && macronOf(p))
-      v = macronOf(p);
+    else if (c == kLongMark && macronOfP)
+      v = macronOfP;
     if (out.empty() || v == c)
       out.put(v);
     else
       out.replaceLast(v);
-    p = c;
+    p = c;  // the input character, not what it became
+    macronOfP = macronOfC;
   }
 }
 

@@ -7,28 +7,19 @@
 #include "razudud/kana/kiriji.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/unicode/unicode_convert.h"
-#include "support/edict_words.h"
+#include "support/kana_cases.h"
 #include "tinylog/tinylog.h"
 
 namespace K = KanaProc;
 
 namespace {
 
-struct Case {
-  const char* kiriji;
-  const char* hiragana;
-  const char* katakana;
-};
+using velra_test::ScriptCase;
 
-void expectAll(Case const* begin, Case const* end) {
-  for (auto c = begin; c != end; ++c) {
-    EXPECT_EQ(K::fromKiriji(std::string(c->kiriji), K::Hiragana), c->hiragana) << c->kiriji;
-    EXPECT_EQ(K::fromKiriji(std::string(c->kiriji), K::Katakana), c->katakana) << c->kiriji;
-  }
-}
+auto const fromKirijiUtf8 = static_cast<velra_test::ToKana>(K::fromKiriji);
 
 TEST(FromKiriji, EdgeCases) {
-  const Case cases[] = {
+  const ScriptCase cases[] = {
       {"то:кё:", "とうきょう", "トーキョー"},
       {"о:ки:", "おおきい", "オーキー"},
       {"ТОКИО", "ときお", "トキオ"},
@@ -59,11 +50,11 @@ TEST(FromKiriji, EdgeCases) {
       {"нэ:сан", "ねえさん", "ネーサン"},
       {"日本 кана", "日本 かな", "日本 カナ"},
   };
-  expectAll(std::begin(cases), std::end(cases));
+  velra_test::expectScriptCases(fromKirijiUtf8, cases);
 }
 
 TEST(FromKiriji, RealWords) {
-  const Case cases[] = {
+  const ScriptCase cases[] = {
       {"суси", "すし", "スシ"},
       {"Фудзисан", "ふじさん", "フジサン"},
       {"тю:гоку", "ちゅうごく", "チューゴク"},
@@ -84,7 +75,7 @@ TEST(FromKiriji, RealWords) {
       {"сэнсэи", "せんせい", "センセイ"},
       {"аригато:", "ありがとう", "アリガトー"},
   };
-  expectAll(std::begin(cases), std::end(cases));
+  velra_test::expectScriptCases(fromKirijiUtf8, cases);
 }
 
 TEST(FromKiriji, EmptyInputAndTheDebugLines) {
@@ -125,22 +116,9 @@ bool losesInformation(std::u32string const& r) {
 }
 
 TEST(FromKiriji, RoundTripOfRealReadings) {
-  std::size_t tried = 0;
-  for (auto const& e : velra_test::edictEntries()) {
-    std::u32string const& r = e.reading;
-    bool hiragana = true;
-    for (char32_t c : r) hiragana = hiragana && K::isJHiragana(c);
-    if (!hiragana || losesInformation(r)) continue;
-    ++tried;
-    std::u32string kiriji = K::toKiriji(r);
-    std::u32string back = K::fromKiriji(kiriji, K::Hiragana);
-    if (back != r) {
-      ADD_FAILURE() << UnicodeConvert::fromUTF32(r) << " -> " << UnicodeConvert::fromUTF32(kiriji) << " -> "
-                    << UnicodeConvert::fromUTF32(back);
-      return;
-    }
-  }
-  EXPECT_GT(tried, 80000u);
+  auto there = [](std::u32string const& r) { return K::toKiriji(r); };
+  auto back = static_cast<velra_test::BackToKana>(K::fromKiriji);
+  EXPECT_GT(velra_test::expectReadingsRoundTrip(there, back, losesInformation), 80000u);
 }
 
 }  // namespace

@@ -6,28 +6,19 @@
 #include "razudud/kana/kana_output.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/unicode/unicode_convert.h"
-#include "support/edict_words.h"
+#include "support/kana_cases.h"
 #include "tinylog/tinylog.h"
 
 namespace K = KanaProc;
 
 namespace {
 
-struct Case {
-  const char* romaji;
-  const char* hiragana;
-  const char* katakana;
-};
+using velra_test::ScriptCase;
 
-void expectAll(Case const* begin, Case const* end) {
-  for (auto c = begin; c != end; ++c) {
-    EXPECT_EQ(K::fromRomaji(std::string(c->romaji), K::Hiragana), c->hiragana) << c->romaji;
-    EXPECT_EQ(K::fromRomaji(std::string(c->romaji), K::Katakana), c->katakana) << c->romaji;
-  }
-}
+auto const fromRomajiUtf8 = static_cast<velra_test::ToKana>(K::fromRomaji);
 
 TEST(FromRomaji, EdgeCases) {
-  const Case cases[] = {
+  const ScriptCase cases[] = {
       {"kana", "かな", "カナ"},
       {"KANA", "かな", "カナ"},
       {"Kana", "かな", "カナ"},
@@ -78,11 +69,11 @@ TEST(FromRomaji, EdgeCases) {
       {"ppa", "っぱ", "ッパ"},
       {":", ":", "ー"},
   };
-  expectAll(std::begin(cases), std::end(cases));
+  velra_test::expectScriptCases(fromRomajiUtf8, cases);
 }
 
 TEST(FromRomaji, RealWords) {
-  const Case cases[] = {
+  const ScriptCase cases[] = {
       {"arigatou", "ありがとう", "アリガトウ"},
       {"sayounara", "さようなら", "サヨウナラ"},
       {"gakkou", "がっこう", "ガッコウ"},
@@ -123,7 +114,7 @@ TEST(FromRomaji, RealWords) {
       {"tōri", "とうり", "トーリ"},
       {"Tanaka-san", "たなか-さん", "タナカ-サン"},
   };
-  expectAll(std::begin(cases), std::end(cases));
+  velra_test::expectScriptCases(fromRomajiUtf8, cases);
 }
 
 TEST(FromRomaji, EmptyInputAndTheDebugLines) {
@@ -168,22 +159,9 @@ bool losesInformation(std::u32string const& r) {
 
 // Every other hiragana reading of the real word list comes back unchanged.
 TEST(FromRomaji, RoundTripOfRealReadings) {
-  std::size_t tried = 0;
-  for (auto const& e : velra_test::edictEntries()) {
-    std::u32string const& r = e.reading;
-    bool hiragana = true;
-    for (char32_t c : r) hiragana = hiragana && K::isJHiragana(c);
-    if (!hiragana || losesInformation(r)) continue;
-    ++tried;
-    std::u32string romaji = K::toRomaji(r, K::Hepburn);
-    std::u32string back = K::fromRomaji(romaji, K::Hiragana);
-    if (back != r) {
-      ADD_FAILURE() << UnicodeConvert::fromUTF32(r) << " -> " << UnicodeConvert::fromUTF32(romaji)
-                    << " -> " << UnicodeConvert::fromUTF32(back);
-      return;
-    }
-  }
-  EXPECT_GT(tried, 150000u);
+  auto there = [](std::u32string const& r) { return K::toRomaji(r, K::Hepburn); };
+  auto back = static_cast<velra_test::BackToKana>(K::fromRomaji);
+  EXPECT_GT(velra_test::expectReadingsRoundTrip(there, back, losesInformation), 150000u);
 }
 
 // Katakana words with long marks come back through macron vowels.

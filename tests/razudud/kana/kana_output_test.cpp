@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "metrics/metrics.h"
+#include "support/site_use.h"
 #include "razudud/kana/irregular_chouon_words.h"
 #include "razudud/kana/romaji.h"
 
@@ -122,10 +123,7 @@ TEST(KanaOutput, EveryListedWordIsRestoredOrLeftAlone) {
 TEST(KanaOutput, ReplaceIrregularChouonIsTimed) {
   Velra::Metrics::reset();
   K::addChouonHiragana(U"か:");
-  std::uint64_t calls = 0;
-  for (auto const& row : Velra::Metrics::snapshot())
-    if (std::string(row.site->name) == "replaceIrregularChouon") calls += row.calls;
-  EXPECT_EQ(calls, 1u);
+  EXPECT_EQ(velra_test::siteUse("replaceIrregularChouon").calls, 1u);
 }
 
 TEST(KanaOutput, AddSokuon) {

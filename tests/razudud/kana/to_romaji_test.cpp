@@ -6,6 +6,7 @@
 #include "metrics/metrics.h"
 #include "razudud/kana/romaji.h"
 #include "support/edict_words.h"
+#include "support/site_use.h"
 #include "tinylog/tinylog.h"
 
 namespace K = KanaProc;
@@ -231,12 +232,9 @@ TEST(ToRomaji, NullPointerIsALogicError) {
 TEST(ToRomaji, EachFormRecordsOnItsOwnSite) {
   Velra::Metrics::reset();
   K::toRomaji(std::string("か"), K::Hepburn);
-  int sites = 0;
-  std::uint64_t calls = 0;
-  for (auto const& row : Velra::Metrics::snapshot())
-    if (std::string(row.site->name) == "toRomaji") ++sites, calls += row.calls;
-  EXPECT_EQ(sites, 2);  // the UTF-8 form and the code-point form it calls
-  EXPECT_EQ(calls, 2u);
+  auto use = velra_test::siteUse("toRomaji");
+  EXPECT_EQ(use.sites, 2);  // the UTF-8 form and the code-point form it calls
+  EXPECT_EQ(use.calls, 2u);
 }
 
 TEST(ToRomajiStages, HandleYouon) {

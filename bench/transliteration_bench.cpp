@@ -1,11 +1,12 @@
-// toRomaji and fromRomaji over the readings of the real EDICT word list
-// (a few MB of kana, one reading a line), single thread. The baseline is
-// the UTF-8 round trip alone that every UTF-8 conversion pays.
+// Kana to romaji and Cyrillic and back over the readings of the real EDICT
+// word list (a few MB of kana, one reading a line), single thread. The
+// baseline is the UTF-8 round trip alone that every UTF-8 conversion pays.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "razudud/kana/kiriji.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
@@ -43,6 +44,11 @@ std::u32string const& edictReadings() {
 
 std::u32string const& edictRomaji() {
   static const std::u32string text = KanaProc::toRomaji(edictReadings(), KanaProc::Hepburn);
+  return text;
+}
+
+std::u32string const& edictKiriji() {
+  static const std::u32string text = KanaProc::toKiriji(edictReadings());
   return text;
 }
 
@@ -87,6 +93,20 @@ void BM_FromRomajiKatakana(benchmark::State& state) {
   report(state, text);
 }
 
+void BM_ToKiriji(benchmark::State& state) {
+  tinylog::set_level_mask(0);
+  auto const& text = edictReadings();
+  for (auto _ : state) benchmark::DoNotOptimize(KanaProc::toKiriji(text));
+  report(state, text);
+}
+
+void BM_FromKirijiHiragana(benchmark::State& state) {
+  tinylog::set_level_mask(0);
+  auto const& text = edictKiriji();
+  for (auto _ : state) benchmark::DoNotOptimize(KanaProc::fromKiriji(text, KanaProc::Hiragana));
+  report(state, text);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Utf8RoundTripBaseline)->Unit(benchmark::kMillisecond);
@@ -94,5 +114,7 @@ BENCHMARK(BM_ToRomaji)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToRomajiUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromRomajiHiragana)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromRomajiKatakana)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToKiriji)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromKirijiHiragana)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
