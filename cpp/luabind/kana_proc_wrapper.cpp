@@ -1,6 +1,7 @@
 // The kana globals: character classes, transliteration between kana, romaji
 // and Cyrillic, script changes, drill strings, and RomanizationTypes.
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "luabind/binding_kit.h"
