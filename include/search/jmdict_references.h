@@ -10,12 +10,16 @@ namespace Search {
 struct JmdictReference {
   std::string word;          // the reference without its trailing sense number
   std::optional<int> sense;  // the referenced entry's sense, counted from 1
+
+  bool operator==(const JmdictReference&) const = default;
 };
 
 struct JmdictAntonym {
   std::string word;
   std::optional<int> sense;  // the antonym's sense, when the reference names one
   int sense_no = 0;          // the queried entry's sense naming it; 0 when unknown
+
+  bool operator==(const JmdictAntonym&) const = default;
 };
 
 }  // namespace Search
