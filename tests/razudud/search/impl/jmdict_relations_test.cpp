@@ -9,7 +9,6 @@
 
 #include "corpus/corpus_access_point.h"
 #include "razudud/search/impl/jmdict_search.h"
-#include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/word_corpus.h"
 #include "tinylog/tinylog.h"
