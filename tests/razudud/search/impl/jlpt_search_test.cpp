@@ -24,15 +24,9 @@ constexpr char kWholeList[] = "Level is 0, returning the whole list\n";
 // 5 食う (N3), 6 食べる again (N2). Only sentence 4705, holding 猫, has audio.
 class JlptSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = velra_test::makeWordCorpus(dir_.path().string());
-    corpus_.emplace(path_);
-  }
-  Search::JlptSearch search() { return Search::JlptSearch(&*corpus_); }
+  Search::JlptSearch search() { return Search::JlptSearch(file_.corpus()); }
 
-  velra_test::TempDir dir_;
-  std::string path_;
-  std::optional<Razudud::CorpusAccessPoint> corpus_;
+  velra_test::WordCorpusFile file_;
 };
 
 TEST_F(JlptSearchTest, WordsOfALevelOrOfAll) {
@@ -60,10 +54,9 @@ TEST_F(JlptSearchTest, VoicedWordsArePlainFormsOfSentencesWithAudio) {
   EXPECT_EQ(search().get_voiced_words(5), Ids{3});
   EXPECT_EQ(search().get_voiced_words(2), Ids{});
   EXPECT_EQ(search().get_voiced_words(0), Ids{});
-  SQLite::Database writer(path_, SQLite::OPEN_READWRITE);
-  writer.exec("DELETE FROM TatoebaAudio;");
+  file_.write("DELETE FROM TatoebaAudio;");
   EXPECT_EQ(search().get_voiced_words(5), Ids{});
-  writer.exec("DROP TABLE TatoebaAudio;");
+  file_.write("DROP TABLE TatoebaAudio;");
   tinylog::Capture cap;
   EXPECT_EQ(search().get_voiced_words(5), Ids{});
   EXPECT_TRUE(cap.contains("Exception: no such table: TatoebaAudio at get_voiced_words "));
@@ -86,8 +79,7 @@ TEST_F(JlptSearchTest, WordsAndIdsBothWaysFromTheFirstRow) {
 }
 
 TEST_F(JlptSearchTest, AHalfReadListIsDropped) {
-  SQLite::Database writer(path_, SQLite::OPEN_READWRITE);
-  writer.exec(
+  file_.write(
       "ALTER TABLE JLPT RENAME TO JlptRows;"
       "CREATE VIEW JLPT AS SELECT CASE WHEN word = '猫' THEN abs(-9223372036854775807 - 1) ELSE "
       "ID END AS ID, level, word FROM JlptRows;");
