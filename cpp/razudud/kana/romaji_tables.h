@@ -1,0 +1,28 @@
+// The eight constant tables from kana to Hepburn romaji: syllables, vowels and
+// ん, small kana, and contracted sounds, in hiragana and katakana.
+#pragma once
+
+#include "razudud/kana/kana_table.h"
+
+namespace KanaProc {
+
+extern const KanaTable hiraganaRomajiTable;        // 65 consonant-vowel syllables
+extern const KanaTable katakanaRomajiTable;        // 65
+extern const KanaTable hiraganaVowelRomajiTable;   // あいうえお ん
+extern const KanaTable katakanaVowelRomajiTable;   // アイウエオ ン
+extern const KanaTable hiraganaSmallRomajiTable;   // ぁぃぅぇぉ ゃゅょ
+extern const KanaTable katakanaSmallRomajiTable;   // ァィゥェォ ャュョ
+extern const YouonTable hiraganaYouonRomajiTable;  // 40 pairs
+extern const YouonTable katakanaYouonRomajiTable;  // 54 pairs
+
+// Reverse lookups for romaji to kana: romaji to the kana of one script. Where
+// two keys share a romaji the regular syllable is the answer (じ, not ぢ;
+// しゃ, not しぁ).
+struct RomajiToKana {
+  KanaTable syllables;  // "ka" -> "か"
+  KanaTable youon;      // "kya" -> "きゃ"
+  KanaTable vowels;     // "a" -> "あ", "n" -> "ん"
+};
+RomajiToKana const& romajiToKana(bool katakana);
+
+}  // namespace KanaProc
