@@ -8,6 +8,7 @@
 #include "corpus/database_error_log.h"
 #include "corpus/sql_identifier.h"
 #include "metrics/metrics.h"
+#include "settings/paths.h"
 #include "tinylog/tinylog.h"
 
 namespace Razudud {
@@ -88,7 +89,7 @@ void copyTable(SQLite::Database& db, const std::string& name) {
 
 CorpusAccessPoint::CorpusAccessPoint(const std::string& path) {
   VELRA_TIMED_AS("CorpusAccessPoint");
-  const std::string file = path;  // FIXME: empty path opens the main corpus of the settings
+  const std::string file = path.empty() ? Settings::getMainDatabasePath() : path;
   VLOG_DEBUG("Creating the database '{}'\n", file);
   try {
     db_ = std::make_shared<SQLite::Database>(

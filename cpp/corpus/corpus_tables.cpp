@@ -29,7 +29,11 @@ const std::set<Column>& integerColumns() {
 
 }  // namespace
 
-const std::map<Table, std::string> tableNameById = {
+// Built ahead of the library's other load-time objects, which may read the
+// registry while they are built.
+#define VELRA_REGISTRY_INIT __attribute__((init_priority(200)))
+
+const std::map<Table, std::string> tableNameById VELRA_REGISTRY_INIT = {
     {Table::KanjiElement, "KanjiElement"},
     {Table::ReadElement, "ReadElement"},
     {Table::SenseElement, "SenseElement"},
@@ -58,7 +62,7 @@ const std::map<Table, std::string> tableNameById = {
     {Table::JLPT, "JLPT"},
 };
 
-const std::map<Table, std::map<Column, std::string>> tableColumnNames = {
+const std::map<Table, std::map<Column, std::string>> tableColumnNames VELRA_REGISTRY_INIT = {
     {Table::KanjiElement, columns<KanjiElementColumn>({"ID", "entry_id", "keb", "ke_inf", "ke_pri"})},
     {Table::ReadElement,
      columns<ReadElementColumn>({"ID", "entry_id", "reb", "re_nokanji", "re_restr", "re_inf", "re_pri"})},

@@ -8,6 +8,8 @@
 #include <functional>
 #include <set>
 
+#include "settings/paths.h"
+#include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
 #include "tinylog/tinylog.h"
@@ -51,6 +53,25 @@ TEST(CorpusAccessPoint, NewFileGetsGlobalEventsAndTunedConnection) {
   EXPECT_EQ(db.execAndGet("PRAGMA cache_size;").getInt(), -307200);
   EXPECT_EQ(db.execAndGet("PRAGMA temp_store;").getInt(), 2);
   EXPECT_EQ(db.execAndGet("PRAGMA synchronous;").getInt(), 1);
+}
+
+// Each process meets the settings once, so each form has its own test.
+void expectEmptyPathOpens(const std::string& expected) {
+  tinylog::Capture cap;
+  CorpusAccessPoint corpus("");
+  ASSERT_TRUE(corpus.database());
+  EXPECT_EQ(corpus.database()->getFilename(), std::filesystem::absolute(expected).string());
+  EXPECT_TRUE(cap.contains("Creating the database '" + expected + "'\n"));
+}
+
+TEST(CorpusAccessPoint, EmptyPathOpensTheMainDatabaseOverride) {
+  velra_test::SettingsEnv env(true);
+  expectEmptyPathOpens(env.dir.file("corpus.db3"));
+}
+
+TEST(CorpusAccessPoint, EmptyPathOpensTheCorpusUnderTheApplicationFolder) {
+  velra_test::SettingsEnv env(false);
+  expectEmptyPathOpens(env.appDir + "/./db/corpus.db3");
 }
 
 TEST(CorpusAccessPoint, UnopenablePathLeavesNoConnectionAndEveryOperationSaysSo) {

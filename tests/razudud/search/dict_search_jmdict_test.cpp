@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "corpus/corpus_access_point.h"
-#include "metrics/metrics.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
+#include "support/timed_calls.h"
 
 using namespace velra_test::words;
 
 namespace {
-
-std::uint64_t callsOf(const std::string& site) {
-  std::uint64_t calls = 0;
-  for (const auto& row : Velra::Metrics::snapshot())
-    if (row.site->name == site) calls += row.calls;
-  return calls;
-}
 
 TEST(DictSearchJmdict, FrontEndTimesItselfAndForwards) {
   velra_test::TempDir dir;
@@ -29,10 +22,10 @@ TEST(DictSearchJmdict, FrontEndTimesItselfAndForwards) {
     EXPECT_EQ(jmdict.search(std::move(request)), std::vector<std::uint32_t>{kNeko});
     EXPECT_EQ(jmdict.search(nullptr), std::vector<std::uint32_t>{});
   }
-  EXPECT_EQ(callsOf("JMDICT"), 1u);
-  EXPECT_EQ(callsOf("~JMDICT"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("JMDICT"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("~JMDICT"), 1u);
   // Front end twice, implementation, composite and the reading strategy once.
-  EXPECT_EQ(callsOf("search"), 5u);
+  EXPECT_EQ(velra_test::timedCalls("search"), 5u);
 }
 
 }  // namespace

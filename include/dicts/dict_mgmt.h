@@ -1,0 +1,22 @@
+// DictManagement: which dictionaries the main corpus holds. Each probe opens
+// its own read-only connection for one question and closes it again.
+#pragma once
+
+#include "velra_export.h"
+
+namespace DictManagement {
+
+// True when the dictionary is not in the main corpus: no corpus file, a
+// missing table, or tables without a row. An error that says nothing about
+// the tables (a locked or damaged file) answers false, so a passing fault
+// does not cause a fresh download.
+VELRA_API bool isKanjiEmpty();
+VELRA_API bool isKanjiVGEmpty();
+VELRA_API bool isJmDictEmpty();
+VELRA_API bool isTatoebaDictEmpty();
+VELRA_API bool isTatoebaAudioEmpty();
+VELRA_API bool isJLPTdictEmpty();
+VELRA_API bool isUniDicEmpty();
+VELRA_API bool isWordNetSynonymsEmpty();
+
+}  // namespace DictManagement

@@ -1,0 +1,101 @@
+#include "search/dict_search.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "corpus/corpus_base.h"
+#include "search/dict_search_jmdict.h"
+#include "settings/paths.h"
+#include "support/settings_env.h"
+#include "support/test_corpus.h"
+#include "support/timed_calls.h"
+
+using namespace velra_test::words;
+using Ids = std::vector<std::uint32_t>;
+
+namespace {
+
+Ids searchReading(Search::DictSearch& door, const std::string& text) {
+  auto request = std::make_unique<Search::SearchRequest>(Search::SearchRequest{text});
+  request->searchInReading = request->searchInKanji = request->searchInGlossary = true;
+  return door.jmdict->search(std::move(request));
+}
+
+// The main corpus as production makes it: the test corpus merged in.
+class DictSearchOnMainCorpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder = env.dir.file("source");
+    std::filesystem::create_directories(folder);
+    const std::string merged = velra_test::makeTestCorpus(folder, velra_test::CorpusForm::Merged);
+    std::filesystem::copy_file(merged, Settings::getMainDatabasePath());
+  }
+  int userVersion() {
+    SQLite::Database db(Settings::getMainDatabasePath(), SQLite::OPEN_READONLY);
+    return db.execAndGet("PRAGMA user_version;").getInt();
+  }
+
+  velra_test::SettingsEnv env;
+};
+
+TEST_F(DictSearchOnMainCorpus, SharedInstanceIsBuiltOnceOnTheIndexedMainCorpus) {
+  auto& first = Search::DictSearch::sharedInstance();
+  auto& second = Search::DictSearch::sharedInstance();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(velra_test::timedCalls("DictSearch"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("JMDICT"), 1u);
+  EXPECT_EQ(userVersion(), 2);
+  EXPECT_EQ(searchReading(*first, "食%"), (Ids{kTaberu, kKuu}));
+  EXPECT_EQ(searchReading(*first, "thank you"), Ids{kArigatou});
+}
+
+TEST_F(DictSearchOnMainCorpus, ConcurrentFirstUseBuildsOneFrontDoor) {
+  std::vector<Search::DictSearch*> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] { seen[i] = Search::DictSearch::sharedInstance().get(); });
+  for (auto& t : threads) t.join();
+  for (auto* door : seen) EXPECT_EQ(door, seen[0]);
+  EXPECT_NE(seen[0], nullptr);
+  EXPECT_EQ(velra_test::timedCalls("DictSearch"), 1u);
+}
+
+TEST_F(DictSearchOnMainCorpus, ACuratedCorpusKeepsItsSchema) {
+  {
+    SQLite::Database db(Settings::getMainDatabasePath(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA user_version = 1000;");
+  }
+  Search::DictSearch door;
+  EXPECT_EQ(userVersion(), 1000);
+  SQLite::Database db(Settings::getMainDatabasePath(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'").getInt(), 0);
+  EXPECT_EQ(searchReading(door, "ねこ"), Ids{kNeko});
+}
+
+TEST_F(DictSearchOnMainCorpus, ACopyKeepsTheFrontDoorAndItsConnectionAlive) {
+  std::shared_ptr<Search::DictSearch> copy = Search::DictSearch::sharedInstance();
+  std::weak_ptr<SQLite::Database> connection = copy->corpus->database();
+  Search::DictSearch::sharedInstance().reset();
+  EXPECT_EQ(searchReading(*copy, "cat"), Ids{kNeko});
+  EXPECT_FALSE(connection.expired());
+  copy.reset();
+  EXPECT_TRUE(connection.expired());
+}
+
+TEST(DictSearchWithoutCorpus, AnUnopenableCorpusStillGivesAFrontDoorThatFindsNothing) {
+  velra_test::SettingsEnv env;
+  Settings::setDatabasePathOverrides(env.dir.file("missing/corpus.db3"), env.dir.file("user"));
+  auto& door = Search::DictSearch::sharedInstance();
+  ASSERT_TRUE(door);
+  ASSERT_TRUE(door->jmdict);
+  EXPECT_FALSE(door->corpus->database());
+  EXPECT_EQ(searchReading(*door, "ねこ"), Ids{});
+  door->preload();
+}
+
+}  // namespace

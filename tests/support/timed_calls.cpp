@@ -1,0 +1,14 @@
+#include "support/timed_calls.h"
+
+#include "metrics/metrics.h"
+
+namespace velra_test {
+
+std::uint64_t timedCalls(const std::string& site) {
+  std::uint64_t calls = 0;
+  for (const auto& row : Velra::Metrics::snapshot())
+    if (row.site->name == site) calls += row.calls;
+  return calls;
+}
+
+}  // namespace velra_test
