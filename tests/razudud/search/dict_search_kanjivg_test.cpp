@@ -8,15 +8,9 @@
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
+#include "support/timed_calls.h"
 
 namespace {
-
-std::uint64_t callsOf(const std::string& site) {
-  std::uint64_t calls = 0;
-  for (const auto& row : Velra::Metrics::snapshot())
-    if (row.site->name == site) calls += row.calls;
-  return calls;
-}
 
 // The standard test corpus holds the real 一.
 TEST(DictSearchKanjiSvg, FrontEndForwardsAndTimesThreeOperations) {
@@ -42,20 +36,20 @@ TEST(DictSearchKanjiSvg, FrontEndForwardsAndTimesThreeOperations) {
     EXPECT_EQ(radicals[0].radical, "general");
     EXPECT_EQ(radicals[0].strokes, std::vector<int>{0});
   }
-  EXPECT_EQ(callsOf("KANJI_SVG"), 1u);
-  EXPECT_EQ(callsOf("~KANJI_SVG"), 1u);
-  EXPECT_EQ(callsOf("vector_graphics_for_code_point"), 1u);
-  EXPECT_EQ(callsOf("radical_list_by_code_point"), 1u);
-  EXPECT_EQ(callsOf("radicals_by_cp"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("KANJI_SVG"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("~KANJI_SVG"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("vector_graphics_for_code_point"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("radical_list_by_code_point"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("radicals_by_cp"), 1u);
   // Front end twice, implementation, composite and the kanji strategy once.
-  EXPECT_EQ(callsOf("search"), 5u);
+  EXPECT_EQ(velra_test::timedCalls("search"), 5u);
   for (const char* untimed : {"stroke_paths_for_code_point", "components_for_code_point",
                               "placed_components_for_code_point", "radical_stroke_answers_for_code_point"})
-    EXPECT_EQ(callsOf(untimed), 0u) << untimed;
-  EXPECT_EQ(callsOf("stroke_paths_by_cp"), 1u);
-  EXPECT_EQ(callsOf("components_by_cp"), 1u);
-  EXPECT_EQ(callsOf("placed_components_by_cp"), 1u);
-  EXPECT_EQ(callsOf("radical_stroke_answers_by_cp"), 1u);
+    EXPECT_EQ(velra_test::timedCalls(untimed), 0u) << untimed;
+  EXPECT_EQ(velra_test::timedCalls("stroke_paths_by_cp"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("components_by_cp"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("placed_components_by_cp"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("radical_stroke_answers_by_cp"), 1u);
 }
 
 TEST(DictSearchKanjiSvg, TheFrontDoorBuildsIt) {
@@ -64,7 +58,7 @@ TEST(DictSearchKanjiSvg, TheFrontDoorBuildsIt) {
   auto& door = Search::DictSearch::sharedInstance();
   ASSERT_TRUE(door->kanjiSvg);
   EXPECT_EQ(door->kanjiSvg->vector_graphics_for_code_point(0x4e00), "");
-  EXPECT_EQ(callsOf("KANJI_SVG"), 1u);
+  EXPECT_EQ(velra_test::timedCalls("KANJI_SVG"), 1u);
 }
 
 }  // namespace
