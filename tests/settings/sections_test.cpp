@@ -176,7 +176,7 @@ TEST(AnkiSection, WriteSavesEveryFieldInPlace) {
   Settings::AnkiSettings a;
   a.host = "10.0.0.2";
   a.port = -1;
-  a.deck = "Mine";
+  a.deck = "日本語の単語";
   a.auto_tag_pos = true;
   a.source_tag = "leech";
   a.session_limit = 0;
@@ -184,7 +184,7 @@ TEST(AnkiSection, WriteSavesEveryFieldInPlace) {
   YAML::Node const file = YAML::LoadFile(env.configPath);
   EXPECT_EQ(file["anki"]["host"].as<std::string>(), "10.0.0.2");
   EXPECT_EQ(file["anki"]["port"].as<int>(), -1);
-  EXPECT_EQ(file["anki"]["save"]["deck"].as<std::string>(), "Mine");
+  EXPECT_EQ(file["anki"]["save"]["deck"].as<std::string>(), "日本語の単語");
   EXPECT_EQ(file["anki"]["game"]["source_tag"].as<std::string>(), "leech");
   EXPECT_EQ(file["anki"]["sync"]["max_age_minutes"].as<int>(), 60);
   std::vector<std::string> keys;
@@ -199,6 +199,7 @@ TEST(AnkiSection, WriteSavesEveryFieldInPlace) {
   EXPECT_EQ(back.port, -1);
   EXPECT_TRUE(back.auto_tag_pos);
   EXPECT_EQ(back.session_limit, 0);
+  EXPECT_EQ(back.deck, "日本語の単語");
 }
 
 TEST(PlainSections, LicenceAndThemeChangeMemoryUntilASave) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <locale>
@@ -95,16 +96,44 @@ TEST(SettingsLoad, MissingFileWithoutCreateChangesNothing) {
 
 TEST(SettingsLoad, InvalidYamlIsMovedAsideAndReplaced) {
   velra_test::SettingsEnv env;
-  writeFile(env.configPath, "anki: [unclosed\n");
+  settings();
+  for (std::string const& text :
+       std::vector<std::string>{"anki: [unclosed\n", std::string(100000, '[')}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    velra_test::TempDir dir;
+    std::string const path = dir.file("c.yml");
+    writeFile(path, text);
+    tinylog::Capture cap;
+    ASSERT_TRUE(settings().reloadFromFile(path, true));
+    EXPECT_EQ(settings().getInt("anki.port", 1), 8765);
+    auto copies = damagedCopies(dir.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(copies[0]), text);
+    EXPECT_EQ(copies[0].rfind(path + ".damaged-", 0), 0u);
+    EXPECT_TRUE(cap.contains("Settings at " + path +
+                             " could not be read; the previous file is kept as " + copies[0]));
+    EXPECT_EQ(readFile(path), fullDocumentText());
+    EXPECT_FALSE(settings().reloadFromFile(dir.file("gone.yml"), false));
+  }
+}
+
+TEST(SettingsLoad, AnEarlierPreservedCopyIsNeverReplaced) {
+  velra_test::SettingsEnv env;
+  settings();
+  std::string const path = env.dir.file("c.yml");
+  writeFile(path, "{broken\n");
+  auto const now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  for (int i = 0; i < 3; ++i)
+    writeFile(path + ".damaged-" + std::to_string(now + i), "earlier\n");
   tinylog::Capture cap;
-  EXPECT_EQ(settings().getInt("anki.port", 1), 8765);
-  auto copies = damagedCopies(env.dir.path());
-  ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(readFile(copies[0]), "anki: [unclosed\n");
-  EXPECT_EQ(copies[0].rfind(env.configPath + ".damaged-", 0), 0u);
-  EXPECT_TRUE(cap.contains("Settings at " + env.configPath +
-                           " could not be read; the previous file is kept as " + copies[0]));
-  EXPECT_NE(readFile(env.configPath).find("anki:"), std::string::npos);
+  ASSERT_TRUE(settings().reloadFromFile(path, true));
+  EXPECT_TRUE(cap.contains("Could not preserve the unreadable settings file: "));
+  EXPECT_EQ(readFile(path), "{broken\n");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(readFile(path + ".damaged-" + std::to_string(now + i)), "earlier\n");
+  EXPECT_EQ(settings().getString("log_type", ""), "file");
 }
 
 TEST(SettingsLoad, EmptyAndNonMappingFilesAreReplacedWithoutACopy) {
@@ -291,15 +320,19 @@ TEST(SettingsRead, TypedGettersTakeTheirDefaultOnEveryMiss) {
   EXPECT_TRUE(s.getStringList("n.nil").empty());
 }
 
-TEST(SettingsRead, ReadsNeverChangeTheDocument) {
+// Reads walk a private copy, and an empty key would replace the whole
+// document: neither may leave anything to save.
+TEST(SettingsWrite, ReadsAndEmptyKeysLeaveNothingToSave) {
   velra_test::SettingsEnv env;
   auto& s = settings();
   s.getString("no.such.key", "");
   s.getStringList("anki.nothing.here");
-  EXPECT_FALSE(s.save() && readFile(env.configPath).find("no:") != std::string::npos);
+  s.setString("", "oops");
+  EXPECT_EQ(s.getInt("anki.port", 0), 8765);
   tinylog::Capture cap;
   EXPECT_TRUE(s.save());
-  EXPECT_TRUE(cap.contains("Nothing to save\n"));
+  EXPECT_EQ(cap.texts(tinylog::debug), std::vector<std::string>{"Nothing to save\n"});
+  EXPECT_EQ(readFile(env.configPath).find("no:"), std::string::npos);
 }
 
 TEST(SettingsWrite, DottedKeysCreateWhatTheyNeed) {
@@ -317,16 +350,6 @@ TEST(SettingsWrite, DottedKeysCreateWhatTheyNeed) {
   EXPECT_EQ(doc["a"][""]["b"].as<int>(), 3);
   EXPECT_EQ(doc["log_level"]["inner"].as<std::string>(), "x");
   EXPECT_EQ(doc["new"]["flag"].as<std::string>(), "true");
-}
-
-TEST(SettingsWrite, EmptyKeyIsRefusedRatherThanReplacingTheDocument) {
-  velra_test::SettingsEnv env;
-  auto& s = settings();
-  s.setString("", "oops");
-  EXPECT_EQ(s.getInt("anki.port", 0), 8765);
-  tinylog::Capture cap;
-  EXPECT_TRUE(s.save());
-  EXPECT_TRUE(cap.contains("Nothing to save\n"));
 }
 
 TEST(SettingsWrite, SaveWritesOnlyWhenChanged) {

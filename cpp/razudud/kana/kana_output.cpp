@@ -7,6 +7,7 @@
 #include "razudud/kana/irregular_chouon_words.h"
 #include "razudud/kana/kana_ranges.h"
 #include "razudud/kana/romaji.h"
+#include "razudud/kana/vowel_letters.h"
 
 namespace KanaProc {
 
@@ -22,18 +23,6 @@ WordSet const& eeWords() {
 WordSet const& ooWords() {
   static const WordSet words(irregularOoWords.begin(), irregularOoWords.end());
   return words;
-}
-
-// The plain vowel of a macron vowel, or 0.
-char32_t plainOfMacron(char32_t c) {
-  switch (c) {
-    case U'ā': return U'a';
-    case U'ī': return U'i';
-    case U'ū': return U'u';
-    case U'ē': return U'e';
-    case U'ō': return U'o';
-    default: return 0;
-  }
 }
 
 // The hiragana that lengthens the vowel of `prev`, or 0 when it has none.
@@ -69,7 +58,7 @@ std::u32string addChouonHiragana(std::u32string const& text) {
   bool havePrev = false;
   char32_t prev = 0;
   for (char32_t c : text) {
-    if (char32_t plain = plainOfMacron(c)) {
+    if (char32_t plain = vowels::plainOfMacron(c)) {
       out.push_back(plain);
       out.push_back(U':');
     } else if (c == U':' && havePrev) {
@@ -88,7 +77,7 @@ std::u32string addChouonKatakana(std::u32string const& text) {
   std::u32string out;
   out.reserve(text.size() * 2);
   for (char32_t c : text) {
-    if (char32_t plain = plainOfMacron(c)) {
+    if (char32_t plain = vowels::plainOfMacron(c)) {
       out.push_back(plain);
       out.push_back(U'ー');
     } else {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -46,6 +48,34 @@ YouonTable makeYouonTable(YouonEntry const (&entries)[N]) {
   YouonTable table;
   for (auto const& e : entries) table.emplace(std::make_pair(e.first, e.second), e.text);
   return table;
+}
+
+// Reverse lookups, from romaji or Cyrillic text to the kana of one script,
+// searched with views into the text being converted.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>()(s); }
+};
+using ReverseTable = std::unordered_map<std::u32string, std::u32string, TextHash, std::equal_to<>>;
+
+struct KanaToText {
+  ReverseTable syllables;  // "ka" -> "か"
+  ReverseTable youon;      // "kya" -> "きゃ"
+  ReverseTable vowels;     // "a" -> "あ", "n" -> "ん"
+};
+
+// Where two kana share a value the first listed is the answer. A pair whose
+// value a syllable also has is left to the syllable.
+template <std::size_t A, std::size_t B, std::size_t C>
+KanaToText makeKanaToText(KanaEntry const (&syllables)[A], YouonEntry const (&pairs)[B],
+                          KanaEntry const (&vowels)[C]) {
+  KanaToText maps;
+  for (auto const& e : syllables) maps.syllables.emplace(e.text, std::u32string(1, e.kana));
+  for (auto const& e : pairs)
+    if (maps.syllables.find(std::u32string_view(e.text)) == maps.syllables.end())
+      maps.youon.emplace(e.text, std::u32string{e.first, e.second});
+  for (auto const& e : vowels) maps.vowels.emplace(e.text, std::u32string(1, e.kana));
+  return maps;
 }
 
 }  // namespace KanaProc

@@ -92,21 +92,6 @@ constexpr YouonEntry kKatakanaYouon[] = {
     {U'ヴ', U'ァ', U"va"}, {U'ヴ', U'ィ', U"vi"}, {U'ヴ', U'ェ', U"ve"}, {U'ヴ', U'ォ', U"vo"}, {U'ヴ', U'ャ', U"vya"}, {U'ヴ', U'ュ', U"vyu"}, {U'ヴ', U'ョ', U"vyo"},
 };
 
-// First entry wins, which is the regular syllable by the order of the lists.
-template <std::size_t N>
-KanaTable reverseOf(KanaEntry const (&entries)[N]) {
-  KanaTable out;
-  for (auto const& e : entries) out.emplace(e.text, std::u32string(1, e.kana));
-  return out;
-}
-
-template <std::size_t N>
-KanaTable reverseOf(YouonEntry const (&entries)[N]) {
-  KanaTable out;
-  for (auto const& e : entries) out.emplace(e.text, std::u32string{e.first, e.second});
-  return out;
-}
-
 }  // namespace
 
 const KanaTable hiraganaRomajiTable = makeKanaTable(kHiraganaSyllables);
@@ -118,12 +103,10 @@ const KanaTable katakanaSmallRomajiTable = makeKanaTable(kKatakanaSmall);
 const YouonTable hiraganaYouonRomajiTable = makeYouonTable(kHiraganaYouon);
 const YouonTable katakanaYouonRomajiTable = makeYouonTable(kKatakanaYouon);
 
-RomajiToKana const& romajiToKana(bool katakana) {
-  static const RomajiToKana hiragana{reverseOf(kHiraganaSyllables), reverseOf(kHiraganaYouon),
-                                     reverseOf(kHiraganaVowels)};
-  static const RomajiToKana katakanaMaps{reverseOf(kKatakanaSyllables), reverseOf(kKatakanaYouon),
-                                         reverseOf(kKatakanaVowels)};
-  return katakana ? katakanaMaps : hiragana;
+KanaToText const& romajiToKana(bool katakana) {
+  static const KanaToText hiraganaMaps = makeKanaToText(kHiraganaSyllables, kHiraganaYouon, kHiraganaVowels);
+  static const KanaToText katakanaMaps = makeKanaToText(kKatakanaSyllables, kKatakanaYouon, kKatakanaVowels);
+  return katakana ? katakanaMaps : hiraganaMaps;
 }
 
 }  // namespace KanaProc

@@ -15,14 +15,8 @@ extern const KanaTable katakanaSmallRomajiTable;   // ァィゥェォ ャュョ
 extern const YouonTable hiraganaYouonRomajiTable;  // 40 pairs
 extern const YouonTable katakanaYouonRomajiTable;  // 54 pairs
 
-// Reverse lookups for romaji to kana: romaji to the kana of one script. Where
-// two keys share a romaji the regular syllable is the answer (じ, not ぢ;
-// しゃ, not しぁ).
-struct RomajiToKana {
-  KanaTable syllables;  // "ka" -> "か"
-  KanaTable youon;      // "kya" -> "きゃ"
-  KanaTable vowels;     // "a" -> "あ", "n" -> "ん"
-};
-RomajiToKana const& romajiToKana(bool katakana);
+// Romaji to the kana of one script. Where two keys share a romaji the
+// regular syllable is the answer (じ, not ぢ; しゃ, not しぁ).
+KanaToText const& romajiToKana(bool katakana);
 
 }  // namespace KanaProc

@@ -4,6 +4,7 @@
 #include "razudud/kana/kana_ranges.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/kana/romaji_tables.h"
+#include "razudud/kana/vowel_letters.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
 
@@ -64,68 +65,75 @@ RomajiIndex const& romajiIndex() {
   return index;
 }
 
-char32_t vowelLetterOfFullVowel(char32_t c) {
-  switch (c) {
-    case U'あ': case U'ア': return U'a';
-    case U'い': case U'イ': return U'i';
-    case U'う': case U'ウ': return U'u';
-    case U'え': case U'エ': return U'e';
-    case U'お': case U'オ': return U'o';
-    default: return 0;
+// Appends to a string through a pointer: the string is grown once to the
+// most a stage can write, and cut back to what was written.
+class Appender {
+ public:
+  Appender(std::u32string& s, std::size_t most) : s_(s), start_(s.size()) {
+    s_.resize(start_ + most);
+    p_ = s_.data() + start_;
   }
-}
+  ~Appender() { s_.resize(static_cast<std::size_t>(p_ - s_.data())); }
+  Appender(Appender const&) = delete;
+  Appender& operator=(Appender const&) = delete;
 
-char32_t macronOf(char32_t c) {
-  switch (c) {
-    case U'a': return U'ā';
-    case U'i': return U'ī';
-    case U'u': return U'ū';
-    case U'e': return U'ē';
-    case U'o': return U'ō';
-    default: return 0;
+  void put(char32_t c) { *p_++ = c; }
+  void put(std::u32string const& text) {
+    for (char32_t c : text) *p_++ = c;
   }
-}
+  bool empty() const { return p_ == s_.data() + start_; }
+  void pop() { --p_; }
+  void replaceLast(char32_t c) { p_[-1] = c; }
 
-void appendYouon(std::u32string_view run, RomajiIndex const& index, std::u32string& out) {
-  std::size_t start = out.size();
+ private:
+  std::u32string& s_;
+  std::size_t start_;
+  char32_t* p_;
+};
+
+// Most characters one input character can become in a stage: ん before a
+// vowel writes three for two, a syllable three for one, a pair four for two.
+constexpr std::size_t kMostPerChar = 3;
+
+void appendYouon(std::u32string_view run, RomajiIndex const& index, std::u32string& s) {
+  Appender out(s, run.size() * kMostPerChar);
   char32_t prev = 0;
-  bool havePrev = false;
   for (char32_t c : run) {
-    std::u32string const* pair = havePrev ? index.youon(prev, c) : nullptr;
-    if (pair && out.size() > start) {
-      out.pop_back();
-      out += *pair;
+    std::u32string const* pair = out.empty() ? nullptr : index.youon(prev, c);
+    if (pair) {
+      out.pop();
+      out.put(*pair);
     } else {
-      out.push_back(c);
+      out.put(c);
     }
     prev = c;
-    havePrev = true;
   }
 }
 
 // Single kana by table, with ん before a full-size vowel written n'.
-void appendSingleKana(std::u32string_view y, RomajiIndex const& index, std::u32string& out) {
+void appendSingleKana(std::u32string_view y, RomajiIndex const& index, std::u32string& s) {
+  Appender out(s, y.size() * kMostPerChar);
   for (std::size_t p = 0; p < y.size(); ++p) {
     char32_t c = y[p];
     if (!ranges::kana(c)) {
-      out.push_back(c);  // letters and punctuation are keys of no table
+      out.put(c);  // letters and punctuation are keys of no table
       continue;
     }
     if (c == U'ん' || c == U'ン') {
-      out.push_back(U'n');
-      char32_t vowel = p + 1 < y.size() ? vowelLetterOfFullVowel(y[p + 1]) : 0;
+      out.put(U'n');
+      char32_t vowel = p + 1 < y.size() ? vowels::latinOfFullVowel(y[p + 1]) : 0;
       if (vowel) {
-        out.push_back(U'\'');
-        out.push_back(vowel);
+        out.put(U'\'');
+        out.put(vowel);
         ++p;
       }
       continue;
     }
-    RomajiIndex::Single const& s = index.single(c);
-    if (s.kind == RomajiIndex::kNone)
-      out.push_back(c);
+    RomajiIndex::Single const& single = index.single(c);
+    if (single.kind == RomajiIndex::kNone)
+      out.put(c);
     else
-      out += s.text;
+      out.put(single.text);
   }
 }
 
@@ -142,35 +150,41 @@ char32_t sokuonLetter(char32_t next) {
   return first == U'c' ? U't' : first;
 }
 
-void appendSokuon(std::u32string_view text, std::u32string& out) {
+bool isSmallTsu(char32_t c) { return c == kSmallTsuHiragana || c == kSmallTsuKatakana; }
+
+void appendSokuon(std::u32string_view text, std::u32string& s) {
   VELRA_TIMED_AS("addSokuonToRomajiKiriji");
+  Appender out(s, text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c != kSmallTsuHiragana && c != kSmallTsuKatakana) {
-      out.push_back(c);
+    if (!isSmallTsu(c)) {
+      out.put(c);
       continue;
     }
     if (i + 1 == text.size()) break;  // a small tsu that ends the text is dropped
-    if (char32_t letter = sokuonLetter(text[i + 1])) out.push_back(letter);
+    if (char32_t letter = sokuonLetter(text[i + 1])) out.put(letter);
   }
 }
 
-void appendChouonHepburn(std::u32string_view text, std::u32string& out) {
-  std::size_t start = out.size();
+void appendChouonHepburn(std::u32string_view text, std::u32string& s) {
+  Appender out(s, text.size());
   char32_t p = 0;
+  char32_t macronOfP = 0;
   for (char32_t c : text) {
+    char32_t macronOfC = vowels::macronOf(c);
     char32_t v = c;
-    if (macronOf(c) && c == p)
-      v = macronOf(c);
+    if (macronOfC && c == p)
+      v = macronOfC;
     else if (p == U'o' && (c == U'u' || c == kLongMark))
       v = U'ō';
-    else if (c == kLongMark && macronOf(p))
-      v = macronOf(p);
-    if (out.size() == start || v == c)
-      out.push_back(v);
+    else if (c == kLongMark && macronOfP)
+      v = macronOfP;
+    if (out.empty() || v == c)
+      out.put(v);
     else
-      out.back() = v;
-    p = c;
+      out.replaceLast(v);
+    p = c;  // the input character, not what it became
+    macronOfP = macronOfC;
   }
 }
 
@@ -181,9 +195,15 @@ void appendRunRomaji(std::u32string_view run, RomajiIndex const& index, std::u32
   appendYouon(run, index, work);
   y.clear();
   appendSingleKana(work, index, y);
-  work.clear();
-  appendSokuon(y, work);
-  appendChouonHepburn(work, out);
+  // Without a small tsu the stage has nothing to do; skipping it keeps its
+  // timing site for the runs it works on.
+  if (y.find_first_of(U"っッ") != y.npos) {
+    work.clear();
+    appendSokuon(y, work);
+    appendChouonHepburn(work, out);
+  } else {
+    appendChouonHepburn(y, out);
+  }
 }
 
 bool endsWithVowel(char32_t c, char32_t vowel) {
@@ -203,7 +223,10 @@ std::u32string toRomaji(std::u32string const& text, RomanizationType type) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (!ranges::kana(text[i])) {
-      result.push_back(text[i++]);
+      std::size_t end = i;
+      while (end < text.size() && !ranges::kana(text[end])) ++end;
+      result.append(text, i, end - i);
+      i = end;
       continue;
     }
     std::size_t end = i;

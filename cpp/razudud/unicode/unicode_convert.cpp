@@ -36,22 +36,24 @@ Result fail(bool* ok) {
   return Result();
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+// Writes the UTF-8 of a valid code point at `out` and returns the end.
+char* writeUtf8(char* out, char32_t c) {
   if (c <= 0x7F) {
-    out.push_back(static_cast<char>(c));
+    *out++ = static_cast<char>(c);
   } else if (c <= 0x7FF) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c <= 0xFFFF) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return out;
 }
 
 }  // namespace
@@ -60,8 +62,10 @@ namespace detail {
 
 std::u32string utf8ToUtf32(std::string_view utf8, bool* ok) {
   if (ok) *ok = true;
-  std::u32string out;
-  out.reserve(utf8.size());
+  // Sized once to the largest it can become, written through a pointer and
+  // cut to length at the end.
+  std::u32string out(utf8.size(), U'\0');
+  char32_t* dst = out.data();
   std::size_t i = 0;
   while (i < utf8.size()) {
     Lead lead = readLead(static_cast<unsigned char>(utf8[i]));
@@ -74,20 +78,22 @@ std::u32string utf8ToUtf32(std::string_view utf8, bool* ok) {
       c = (c << 6) | (b & 0x3F);
     }
     if (c < kMinForLength[lead.length] || !isValidCodePoint(c)) return fail<std::u32string>(ok);
-    out.push_back(c);
+    *dst++ = c;
     i += static_cast<std::size_t>(lead.length);
   }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
 }
 
 std::string utf32ToUtf8(std::u32string const& text, bool* ok) {
   if (ok) *ok = true;
-  std::string out;
-  out.reserve(text.size() * 4);
+  std::string out(text.size() * 4, '\0');
+  char* dst = out.data();
   for (char32_t c : text) {
     if (!isValidCodePoint(c)) return fail<std::string>(ok);
-    appendUtf8(out, c);
+    dst = writeUtf8(dst, c);
   }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
 }
 

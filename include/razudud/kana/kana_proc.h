@@ -6,3 +6,5 @@
 #include "razudud/kana/kana_output.h"
 #include "razudud/kana/kana_types.h"
 #include "razudud/kana/romaji.h"
+#include "razudud/kana/kiriji.h"
+#include "razudud/kana/kana_drill.h"

@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "metrics/metrics.h"
+#include "support/site_use.h"
 
 namespace K = KanaProc;
 
 namespace {
 
-std::uint64_t callsOf(const char* name) {
-  std::uint64_t calls = 0;
-  for (auto const& row : Velra::Metrics::snapshot())
-    if (std::string(row.site->name) == name) calls += row.calls;
-  return calls;
-}
+std::uint64_t callsOf(const char* name) { return velra_test::siteUse(name).calls; }
 
 using Predicate = bool (*)(char32_t);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "metrics/metrics.h"
+#include "support/site_use.h"
 #include "tinylog/tinylog.h"
 
 namespace U = UnicodeConvert;
@@ -17,12 +18,7 @@ std::string bytes(std::initializer_list<unsigned> list) {
   return out;
 }
 
-std::uint64_t callsOf(const char* name) {
-  std::uint64_t calls = 0;
-  for (auto const& row : Velra::Metrics::snapshot())
-    if (std::string(row.site->name) == name) calls += row.calls;
-  return calls;
-}
+std::uint64_t callsOf(const char* name) { return velra_test::siteUse(name).calls; }
 
 TEST(Utf8ToUtf32, WellFormed) {
   struct Case {

@@ -1,0 +1,141 @@
+#include "metrics/metrics.h"
+#include "razudud/kana/kana_ranges.h"
+#include "razudud/kana/kiriji.h"
+#include "razudud/kana/kiriji_tables.h"
+#include "razudud/kana/romaji.h"
+#include "razudud/kana/vowel_letters.h"
+#include "razudud/unicode/unicode_convert.h"
+#include "tinylog/tinylog.h"
+
+namespace KanaProc {
+
+namespace {
+
+// Both scripts' tables of each kind joined once; the unions are the same for
+// every run.
+struct KirijiUnions {
+  KanaTable syllables = mergeKanaTables(katakanaKirijiTable, hiraganaKirijiTable);
+  KanaTable vowels = mergeKanaTables(katakanaVowelKirijiTable, hiraganaVowelKirijiTable);
+  KanaTable small = mergeKanaTables(katakanaSmallKirijiTable, hiraganaSmallKirijiTable);
+  YouonTable youon = mergeYouonTables(katakanaYouonKirijiTable, hiraganaYouonKirijiTable);
+};
+
+KirijiUnions const& unions() {
+  static const KirijiUnions tables;
+  return tables;
+}
+
+constexpr std::u32string_view kPolivanovVowels = U"аиоуэюяё";
+
+bool isPolivanovVowel(char32_t c) { return kPolivanovVowels.find(c) != kPolivanovVowels.npos; }
+
+// The vowel letter after нъ when the kana after ん reads as a vowel or a
+// y-syllable in romaji (あ, え, や, ゃ), or 0.
+char32_t separatedVowel(char32_t next) {
+  static constexpr std::u32string_view kFirst = U"aeiouy";
+  std::u32string r = toRomaji(std::u32string(1, next), Hepburn);
+  if (r.empty() || kFirst.find(r.front()) == kFirst.npos) return 0;
+  return vowels::cyrillicOfLatin(r.back());
+}
+
+std::u32string const* findSingle(KirijiUnions const& t, char32_t c) {
+  std::u32string key(1, c);
+  for (KanaTable const* table : {&t.syllables, &t.vowels, &t.small}) {
+    auto it = table->find(key);
+    if (it != table->end()) return &it->second;
+  }
+  return nullptr;
+}
+
+std::u32string convertSingles(std::u32string const& y) {
+  KirijiUnions const& t = unions();
+  std::u32string out;
+  out.reserve(y.size() * 3);
+  for (std::size_t p = 0; p < y.size(); ++p) {
+    char32_t c = y[p];
+    if (c == U'ん' || c == U'ン') {
+      out.push_back(U'н');
+      char32_t vowel = p + 1 < y.size() ? separatedVowel(y[p + 1]) : 0;
+      if (vowel) {
+        out.push_back(U'ъ');
+        out.push_back(vowel);
+        ++p;
+      }
+    } else if (std::u32string const* value = findSingle(t, c)) {
+      out += *value;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::u32string convertRun(std::u32string const& run) {
+  return addChouonPolivanov(addSokuonToRomajiKiriji(convertSingles(handleYouonKiriji(run))));
+}
+
+}  // namespace
+
+std::u32string toKiriji(std::u32string const& text) {
+  VELRA_TIMED();
+  std::u32string result;
+  result.reserve(text.size() * 2);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!ranges::kana(text[i])) {
+      result.push_back(text[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && ranges::kana(text[end])) ++end;
+    result += convertRun(text.substr(i, end - i));
+    i = end;
+  }
+  return result;
+}
+
+std::string toKiriji(std::string const& utf8) {
+  VELRA_TIMED();
+  std::string out = UnicodeConvert::detail::utf32ToUtf8(toKiriji(UnicodeConvert::toUTF32(utf8)));
+  VLOG_DEBUG("Transliterate to kiriji:\n'{}'\n'{}'\n", utf8, out);
+  return out;
+}
+
+std::u32string toKiriji(char32_t const* text) {
+  VELRA_TIMED();
+  return toKiriji(std::u32string(text));
+}
+
+std::u32string handleYouonKiriji(std::u32string const& text) {
+  YouonTable const& youon = unions().youon;
+  std::u32string out;
+  out.reserve(text.size() * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto it = i > 0 ? youon.find({text[i - 1], text[i]}) : youon.end();
+    if (it != youon.end()) {
+      out.pop_back();
+      out += it->second;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::u32string addChouonPolivanov(std::u32string const& text) {
+  std::u32string out;
+  out.reserve(text.size());
+  char32_t prev = 0;
+  for (char32_t c : text) {
+    if (c == U'ー') {
+      out.push_back(U':');
+      continue;  // the long mark leaves the previous character as it was
+    }
+    bool lengthens = isPolivanovVowel(prev) && (c == prev || c == U'у');
+    out.push_back(lengthens ? U':' : c);
+    prev = c;
+  }
+  return out;
+}
+
+}  // namespace KanaProc

@@ -1,0 +1,2 @@
+-- Deinflector: not written yet. The stand-in keeps the preload chain whole.
+return { _placeholder = true }

@@ -1,0 +1,2 @@
+-- Constructions: not written yet. The stand-in keeps the preload chain whole.
+return { _placeholder = true }

@@ -1,0 +1,2 @@
+-- LexiconPOS: the word lists by word class. Until they are written the module
+-- defines nothing; it returns no value, as the finished module does.

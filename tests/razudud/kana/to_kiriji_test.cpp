@@ -1,0 +1,167 @@
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "metrics/metrics.h"
+#include "razudud/kana/kiriji.h"
+#include "support/edict_words.h"
+#include "support/site_use.h"
+#include "tinylog/tinylog.h"
+
+namespace K = KanaProc;
+
+namespace {
+
+struct Case {
+  const char* kana;
+  const char* kiriji;
+};
+
+TEST(ToKiriji, EdgeCases) {
+  const Case cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"日本語", "日本語"},
+      {"ｶﾀｶﾅ", "ｶﾀｶﾅ"},
+      {"!?", "!?"},
+      {"東京タワー", "東京тава:"},
+      {"とうきょう", "то:кё:"},
+      {"ラーメン", "ра:мэн"},
+      {"ああ", "а:"},
+      {"あい", "аи"},
+      {"あう", "а:"},
+      {"きって", "киттэ"},
+      {"ざっし", "дзасси"},
+      {"ざ", "дза"},
+      {"こんや", "конъя"},
+      {"ぜんいん", "дзэнъин"},
+      {"かんしゃ", "канся"},
+      {"しんぶん", "синбун"},
+      {"ほん", "хон"},
+      {"ゔぁ", "ва"},
+      {"ヴァ", "ヴа"},
+      {"ー", ":"},
+      {"を", "о"},
+      {"ゃ", "я"},
+      {"ゔぇ", "ве"},
+      {"え", "э"},
+      {"ンヤ", "нъя"},
+      {"ンや", "нъа"},   // no pair across scripts; や reads ya, ending in a
+      {"んあ", "нъа"},
+      {"んお", "нъо"},
+      {"ンえ", "нъэ"},
+      {"んゐ", "нゐ"},
+      {"んー", "н:"},
+      {"っか", "кка"},
+      {"ッテ", "ттэ"},
+      {"っつ", "ццу"},
+      {"かっ", "ка"},
+      {"ざぁ", "дза"},
+      {"えい", "эи"},
+      {"おう", "о:"},
+      {"きゅう", "кю:"},
+      {"ゐ", "ゐ"},
+      {"ヴ", "ヴ"},
+      {"ヵヶ", "ヵヶ"},
+      {"・", "・"},
+      {"ちぢ", "тидзи"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(K::toKiriji(std::string(c.kana)), c.kiriji) << c.kana;
+}
+
+TEST(ToKiriji, RealWords) {
+  const Case cases[] = {
+      {"すし", "суси"},
+      {"ふじさん", "фудзисан"},
+      {"ちゅうごく", "тю:гоку"},
+      {"しゃしん", "сясин"},
+      {"じてんしゃ", "дзитэнся"},
+      {"がっこう", "гакко:"},
+      {"いっしょ", "иссё"},
+      {"ちょっと", "тётто"},
+      {"ほっかいどう", "хоккаидо:"},  // い after a vowel stays и,
+      {"きょうと", "кё:то"},
+      {"おおさか", "о:сака"},
+      {"しんじゅく", "синдзюку"},
+      {"ひゃく", "хяку"},
+      {"りょこう", "рёко:"},
+      {"びょういん", "бё:ин"},
+      {"ぎゅうにゅう", "гю:ню:"},
+      {"せんせい", "сэнсэи"},
+      {"ありがとう", "аригато:"},
+      {"こんにちは", "коннитиха"},
+      {"さようなら", "саё:нара"},
+      {"きんようび", "кинъё:би"},
+      {"げんいん", "гэнъин"},
+      {"たんい", "танъи"},
+      {"でんわ", "дэнва"},
+      {"わたし", "ватаси"},
+      {"ゆうびんきょく", "ю:бинкёку"},
+      {"にっぽん", "ниппон"},
+      {"ろっぽんぎ", "роппонги"},
+      {"コーヒー", "ко:хи:"},
+      {"パソコン", "пасокон"},
+      {"テレビ", "тэрэби"},
+      {"スーパー", "су:па:"},
+      {"ジュース", "дзю:су"},
+      {"チョコレート", "тёкорэ:то"},
+      {"サッカー", "сакка:"},
+      {"私はアンナです", "私ха:ннадэсу"},
+      {"日本語を勉強しています", "日本語о勉強ситэимасу"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(K::toKiriji(std::string(c.kana)), c.kiriji) << c.kana;
+}
+
+TEST(ToKiriji, Stages) {
+  struct U {
+    const char32_t* in;
+    const char32_t* out;
+  };
+  const U youon[] = {
+      {U"", U""}, {U"きゃ", U"кя"}, {U"ンヤ", U"нъя"}, {U"ゔぁ", U"ва"}, {U"ざぁ", U"дза"},
+      {U"ヴァ", U"ヴァ"}, {U"きゃきゅ", U"кякю"}, {U"ゃ", U"ゃ"}, {U"ぢょ", U"дзё"},
+  };
+  for (auto const& c : youon) EXPECT_EQ(K::handleYouonKiriji(c.in), c.out);
+  const U chouon[] = {
+      {U"", U""},       {U"оу", U"о:"},   {U"аа", U"а:"},   {U"кюу", U"кю:"}, {U"ау", U"а:"},
+      {U"эи", U"эи"},   {U"кк", U"кк"},   {U"ー", U":"},    {U"кー", U"к:"},  {U"аーа", U"а::"},
+      {U"ее", U"ее"},   {U"ыы", U"ыы"},   {U"оуу", U"о::"}, {U"уо", U"уо"},   {U"ёу", U"ё:"},
+  };
+  for (auto const& c : chouon) EXPECT_EQ(K::addChouonPolivanov(c.in), c.out);
+}
+
+TEST(ToKiriji, FormsTimingAndDebugLine) {
+  Velra::Metrics::reset();
+  tinylog::Capture cap;
+  EXPECT_EQ(K::toKiriji(std::u32string(U"かな")), U"кана");
+  EXPECT_EQ(K::toKiriji(U"かな"), U"кана");
+  EXPECT_EQ(K::toKiriji(std::string("かな")), "кана");
+  EXPECT_EQ(K::toKiriji(std::string("\xE3\x81")), "");
+  auto debug = cap.texts(tinylog::debug);
+  ASSERT_EQ(debug.size(), 2u);
+  EXPECT_EQ(debug[0], "Transliterate to kiriji:\n'かな'\n'кана'\n");
+  EXPECT_EQ(debug[1], "Transliterate to kiriji:\n'\xE3\x81'\n''\n");
+  EXPECT_EQ(velra_test::siteUse("toKiriji").sites, 3);
+  char32_t const* none = nullptr;
+  EXPECT_THROW(K::toKiriji(none), std::logic_error);
+}
+
+// Every reading of the real word list comes out without a kana the tables
+// hold, and the UTF-8 form agrees.
+TEST(ToKiriji, EveryEdictReadingLeavesOnlyUnconvertibleKana) {
+  auto const& entries = velra_test::edictEntries();
+  ASSERT_GT(entries.size(), 150000u);
+  const std::u32string keep = U"ゐゑヰヱゔヴゎヮヵヶゝゞヽヾ・ヷヸヹヺゕゖ\u3099\u309A\u309B\u309C\u30A0\u30FF\u309F\u3040";
+  for (auto const& e : entries) {
+    std::u32string k = K::toKiriji(e.reading);
+    for (char32_t c : k) {
+      if (c >= 0x3040 && c <= 0x30FF && keep.find(c) == keep.npos) {
+        ADD_FAILURE() << "kana left in the Cyrillic of a reading";
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace

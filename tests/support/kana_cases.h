@@ -1,0 +1,32 @@
+// Shared checks of the conversions into kana: tables of (text, hiragana,
+// katakana) cases, and round trips over the real readings of EDICT.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "razudud/kana/kana_types.h"
+
+namespace velra_test {
+
+struct ScriptCase {
+  const char* text;
+  const char* hiragana;
+  const char* katakana;
+};
+
+using ToKana = std::string (*)(std::string const&, KanaProc::KanaType);
+
+// Converts each text into both scripts and compares.
+void expectScriptCases(ToKana convert, std::span<ScriptCase const> cases);
+
+using FromKana = std::u32string (*)(std::u32string const&);
+using BackToKana = std::u32string (*)(std::u32string const&, KanaProc::KanaType);
+
+// Every EDICT reading written in hiragana alone that `lossy` does not pass
+// over comes back unchanged from `there` and `back`; reports the first that
+// does not. Returns how many were tried.
+std::size_t expectReadingsRoundTrip(FromKana there, BackToKana back, bool (*lossy)(std::u32string const&));
+
+}  // namespace velra_test
