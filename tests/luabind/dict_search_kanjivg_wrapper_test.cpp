@@ -33,7 +33,7 @@ TEST_F(GraphicsSearchTable, MembersReadTheCodePointFromTheTop) {
   struct Case {
     std::string expression;
     std::string value;
-    std::string error;  // a part of the error text
+    std::string error;  // found in the error text
   } cases[] = {
       {"GraphicsSearch.KanjiVectorImageByCP(0x4f11)", quotedSvg("04f11"), ""},
       {"GraphicsSearch:KanjiVectorImageByCP(0x4e00)", quotedSvg("04e00"), ""},  // method form

@@ -220,15 +220,15 @@ std::vector<PlacedComponent> GraphicsSearch::placed_components_by_cp(std::uint32
     Razudud::logDatabaseError("Exception", e, "placed_components_by_cp");
     return {};
   }
-  // A listed component that is a part of another listed one is not top-level:
-  // drop it once for each time it occurs among those parts.
-  std::map<std::string, int> partCounts;
+  // A listed component that is itself a component of another listed one is not top-level:
+  // drop it once for each time it occurs among those components.
+  std::map<std::string, int> innerCounts;
   for (const PlacedComponent& row : rows)
     if (const auto element = singleCodePoint(row.element))
-      for (const std::string& part : components_by_cp(*element)) ++partCounts[part];
+      for (const std::string& inner : components_by_cp(*element)) ++innerCounts[inner];
   std::vector<PlacedComponent> topLevel;
   for (PlacedComponent& row : rows) {
-    int& count = partCounts[row.element];
+    int& count = innerCounts[row.element];
     if (count > 0) {
       --count;
       continue;

@@ -144,7 +144,7 @@ TEST_P(GraphicsSearchTest, PlacedComponentsKeepTheTopLevel) {
   EXPECT_EQ(yasumu[1].position, "right");
   EXPECT_FALSE(yasumu[1].isRadical);
 
-  // 日 left, 休 right, and 木 right, which is a part of 休: 木 goes; so does
+  // 日 left, 休 right, and 木 right, which is a component of 休: 木 goes; so does
   // one 亻 of two, the other staying.
   exec("INSERT INTO KanjiVG_group (groupID, groupNUM, element, position, radical) VALUES "
        "('04e01', 1, '日', 'left', ''), ('04e01', 2, '休', 'right', NULL), ('04e01', 3, '木', 'right', NULL), "
