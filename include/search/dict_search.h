@@ -16,6 +16,7 @@ class VELRA_API DictSearch {
  public:
   class JMDICT;
   class JLPT;
+  class KANJI_SVG;
   class SYNONYMS;
 
   // A complete front door on the main corpus of the settings. A corpus that
@@ -36,6 +37,7 @@ class VELRA_API DictSearch {
   // in the order JMDICT, KANJIDICT, TATOEBA, JLPT, KANJI_SVG, SYNONYMS, UNIDICT.
   std::unique_ptr<JMDICT> jmdict;
   std::unique_ptr<JLPT> jlpt;
+  std::unique_ptr<KANJI_SVG> kanjiSvg;
   std::unique_ptr<SYNONYMS> synonyms;
   std::shared_ptr<Razudud::CorpusBase> corpus;
 };

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,8 @@ class TestCorpus {
   // Every table, every dictionary's rows.
   TestCorpus& fillAll();
   TestCorpus& insert(Table table, const Row& row);
+  // The KanjiVG rows of real single-kanji SVG files (tables made first).
+  TestCorpus& addKanjiVg(const std::vector<std::filesystem::path>& svgFiles);
 
   SQLite::Database& db() { return db_; }
   const std::string& path() const { return path_; }

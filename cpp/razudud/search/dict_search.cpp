@@ -4,6 +4,7 @@
 #include "metrics/metrics.h"
 #include "search/dict_search_jlpt.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_kanjivg.h"
 #include "search/dict_search_synonyms.h"
 
 namespace Search {
@@ -14,12 +15,14 @@ DictSearch::DictSearch() {
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
   jlpt = std::make_unique<JLPT>(corpus.get());
+  kanjiSvg = std::make_unique<KANJI_SVG>(corpus.get());
   synonyms = std::make_unique<SYNONYMS>(corpus.get());
 }
 
 DictSearch::~DictSearch() {
   jmdict.reset();
   jlpt.reset();
+  kanjiSvg.reset();
   synonyms.reset();
   corpus.reset();
 }
