@@ -193,6 +193,16 @@ TEST_P(UniDicSearchOnLexicon, TheLeastRecentlyUsedWordIsEvictedFirst) {
   EXPECT_FALSE(search->lookup_first("猫"));
 }
 
+TEST_P(UniDicSearchOnLexicon, AReadDoesNotHoldAnOldSnapshotOfTheCorpus) {
+  // Each of these stops after one row of its statement.
+  ASSERT_TRUE(search->get_entry(kNeko));
+  ASSERT_TRUE(search->lookup_first("猫"));
+  ASSERT_TRUE(search->surface_cost("猫"));
+  ASSERT_EQ(search->surface_by_id(kNeko), "猫");
+  velra_test::TestCorpus(path).insert(Table::UniDic, {{"surface", "犬"}, {"lemma", "犬"}});
+  EXPECT_EQ(search->id_by_surface("犬").size(), 1u);
+}
+
 TEST_P(UniDicSearchOnLexicon, SurfaceCostComparesCostsAsNumbers) {
   struct Case {
     const char* surface;
