@@ -52,7 +52,7 @@ std::pair<std::string, std::vector<std::string>> prefixQuery(const std::u32strin
 }
 
 struct Fixture {
-  velra_bench::GeneratedCorpus workspace{0, 0};
+  velra_bench::GeneratedCorpus workspace{0, 0};  // for its temporary folder
   std::unique_ptr<Razudud::CorpusAccessPoint> corpus;
   std::unique_ptr<Search::DictSearch::UNIDICT> unidict;
   std::unique_ptr<SQLite::Database> raw;

@@ -227,6 +227,7 @@ TEST_P(UniDicSearchOnLexicon, AccentTypeOfTheCheapestRowThatHasOne) {
       {"日", "にち", "1"},   // hiragana compared in katakana
       {"日", "ニチ", "1"},
       {"日", "か", ""},      // the one カ row has "*"
+      {"食", "", "1,0"},     // a quoted cell of the lexicon, comma kept
       {"ああ", "", "1"},     // the interjection is cheaper than the adverb's "1,0"
       {"が", "", "0"},       // particles hold "*"
       {"犬", "", ""},
