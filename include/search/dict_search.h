@@ -18,6 +18,7 @@ class VELRA_API DictSearch {
   class JLPT;
   class KANJI_SVG;
   class SYNONYMS;
+  class UNIDICT;
 
   // A complete front door on the main corpus of the settings. A corpus that
   // cannot be opened still gives a front door whose searches answer empty.
@@ -39,6 +40,7 @@ class VELRA_API DictSearch {
   std::unique_ptr<JLPT> jlpt;
   std::unique_ptr<KANJI_SVG> kanjiSvg;
   std::unique_ptr<SYNONYMS> synonyms;
+  std::unique_ptr<UNIDICT> unidict;
   std::shared_ptr<Razudud::CorpusBase> corpus;
 };
 

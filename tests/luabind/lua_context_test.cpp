@@ -27,7 +27,8 @@ TEST(LuaContext, CreationLogsEveryStepInOrder) {
   std::vector<std::string> expected = {
       "Creating Lua context\n",        "Loading Velra module\n",
       "Registering DictManagement\n",  "Registering KanaProcessor\n",
-      "Registering DictSearch\n",      "Registering UserNotes\n",
+      "Registering DictSearch\n",      "[LUA] Registering UnidicSearch module\n",
+      "Registering UserNotes\n",
       "Registering Notes\n",           "Registering Settings\n",
       "Registering Unicode\n",         "Registering Grammar\n",
       "Registering ScriptUtilities\n", "Registering SpeechHost\n"};

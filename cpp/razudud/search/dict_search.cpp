@@ -6,6 +6,7 @@
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_kanjivg.h"
 #include "search/dict_search_synonyms.h"
+#include "search/dict_search_unidict.h"
 
 namespace Search {
 
@@ -17,6 +18,7 @@ DictSearch::DictSearch() {
   jlpt = std::make_unique<JLPT>(corpus.get());
   kanjiSvg = std::make_unique<KANJI_SVG>(corpus.get());
   synonyms = std::make_unique<SYNONYMS>(corpus.get());
+  unidict = std::make_unique<UNIDICT>(corpus.get());
 }
 
 DictSearch::~DictSearch() {
@@ -24,6 +26,7 @@ DictSearch::~DictSearch() {
   jlpt.reset();
   kanjiSvg.reset();
   synonyms.reset();
+  unidict.reset();
   corpus.reset();
 }
 

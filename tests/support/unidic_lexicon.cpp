@@ -1,0 +1,86 @@
+#include "support/unidic_lexicon.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
+#include <fstream>
+#include <stdexcept>
+
+namespace velra_test {
+
+namespace {
+
+// The compiler's insert: cells 0 to 16, then 28 to 30, all as text.
+constexpr char kInsert[] =
+    "INSERT INTO UniDic (surface, left_id, right_id, cost, POS1, POS2, POS3, POS4, "
+    "conjugation_type, conjugation_form, lemma_reading, lemma, surface_form, pronunciation_form, "
+    "surface_base, pronunciation_base, language_type, accent_type, accent_con_type, "
+    "accent_mod_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr std::array<std::size_t, 20> kStoredCells = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                      10, 11, 12, 13, 14, 15, 16, 28, 29, 30};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string unquote(std::string cell) {
+  if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return cell;
+  const std::string_view inner = std::string_view(cell).substr(1, cell.size() - 2);
+  std::string plain;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    plain += inner[i];
+    if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
+  }
+  return plain;
+}
+
+// The surface alone, without splitting the whole line: most rows are
+// skipped on it.
+std::string surfaceOf(std::string_view line) {
+  if (!line.empty() && line.front() == '"') return lexiconCells(line).front();
+  return std::string(line.substr(0, line.find(',')));
+}
+
+}  // namespace
+
+std::vector<std::string> lexiconCells(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"' && (cell.empty() || cell.front() == '"')) quoted = !quoted;
+    if (c == ',' && !quoted) {
+      cells.push_back(unquote(std::move(cell)));
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  cells.push_back(unquote(std::move(cell)));
+  return cells;
+}
+
+std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces,
+                              const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the UniDic lexicon " + path);
+  SQLite::Transaction transaction(db);
+  SQLite::Statement insert(db, kInsert);
+  std::size_t rows = 0;
+  std::string line;
+  for (bool first = true; std::getline(in, line); first = false) {
+    std::string_view text = line;
+    if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (text.empty() || (!surfaces.empty() && !surfaces.count(surfaceOf(text)))) continue;
+    const std::vector<std::string> cells = lexiconCells(text);
+    int parameter = 1;
+    for (std::size_t cell : kStoredCells)
+      insert.bind(parameter++, cell < cells.size() ? cells[cell] : std::string());
+    insert.exec();
+    insert.reset();
+    ++rows;
+  }
+  if (in.bad()) throw std::runtime_error("reading the UniDic lexicon failed: " + path);
+  transaction.commit();
+  return rows;
+}
+
+}  // namespace velra_test

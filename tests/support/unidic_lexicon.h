@@ -1,0 +1,29 @@
+// The real UniDic 3.1.1 lexicon that Debian's unidic-mecab installs, read
+// and stored as the UniDic compiler stores it (cells 0-16 and 28-30).
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velra_test {
+
+inline constexpr char kUniDicLexiconPath[] = "/usr/share/mecab/dic/unidic/lex_3_1.csv";
+
+// The cells of one comma-separated line: a cell that starts with a double
+// quote runs to its closing quote, keeps the commas inside it and reads ""
+// as one quote; the outer quotes are dropped.
+std::vector<std::string> lexiconCells(std::string_view line);
+
+// Appends to table UniDic (which must exist) every row of the lexicon file
+// whose surface is one of `surfaces`, or every row when the set is empty, in
+// file order, in one transaction. Returns the number of rows; throws
+// std::runtime_error when the file cannot be read.
+std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces = {},
+                              const std::string& path = kUniDicLexiconPath);
+
+}  // namespace velra_test
