@@ -2,7 +2,9 @@
 
 #include "corpus/corpus_access_point.h"
 #include "metrics/metrics.h"
+#include "search/dict_search_jlpt.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_synonyms.h"
 
 namespace Search {
 
@@ -11,10 +13,14 @@ DictSearch::DictSearch() {
   corpus = std::make_shared<Razudud::CorpusAccessPoint>(std::string());
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
+  jlpt = std::make_unique<JLPT>(corpus.get());
+  synonyms = std::make_unique<SYNONYMS>(corpus.get());
 }
 
 DictSearch::~DictSearch() {
   jmdict.reset();
+  jlpt.reset();
+  synonyms.reset();
   corpus.reset();
 }
 
