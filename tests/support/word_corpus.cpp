@@ -200,4 +200,13 @@ std::string makeWordCorpus(const std::string& folder, SenseNumbers senses, Corpu
   return form == CorpusForm::AsBuilt ? built : mergeIntoMainCorpus(folder, built);
 }
 
+WordCorpusFile::WordCorpusFile(SenseNumbers senses, CorpusForm form)
+    : path_(makeWordCorpus(dir_.path().string(), senses, form)),
+      corpus_(std::make_unique<Razudud::CorpusAccessPoint>(path_)) {}
+
+void WordCorpusFile::write(const std::string& sql) const {
+  SQLite::Database writer(path_, SQLite::OPEN_READWRITE);
+  writer.exec(sql);
+}
+
 }  // namespace velra_test

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "corpus/corpus_access_point.h"
+#include "support/temp_dir.h"
 #include "support/test_corpus.h"
 
 namespace velra_test {
@@ -22,6 +25,23 @@ void dropSenseNumbers(TestCorpus& corpus);
 // to search. Without sense numbers the corpus is given as built.
 std::string makeWordCorpus(const std::string& folder, SenseNumbers senses = SenseNumbers::Recorded,
                            CorpusForm form = CorpusForm::AsBuilt);
+
+// A word corpus in a temporary folder of its own, opened by an access point;
+// write() changes the file under it through a connection of its own.
+class WordCorpusFile {
+ public:
+  explicit WordCorpusFile(SenseNumbers senses = SenseNumbers::Recorded,
+                          CorpusForm form = CorpusForm::AsBuilt);
+
+  Razudud::CorpusAccessPoint* corpus() { return corpus_.get(); }
+  const std::string& path() const { return path_; }
+  void write(const std::string& sql) const;
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<Razudud::CorpusAccessPoint> corpus_;
+};
 
 // Entries of the word-search rows (the standard ones are in words::).
 namespace word_rows {

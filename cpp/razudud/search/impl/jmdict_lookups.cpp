@@ -6,6 +6,7 @@
 #include "metrics/metrics.h"
 #include "razudud/search/impl/corpus_connection.h"
 #include "razudud/search/impl/jmdict_search.h"
+#include "razudud/search/impl/row_readers.h"
 #include "tinylog/tinylog.h"
 
 namespace Search {
@@ -42,18 +43,6 @@ constexpr char kFieldsListSql[] =
 constexpr char kPosListSql[] = "SELECT DISTINCT pos FROM POS WHERE pos != \"\" ORDER BY pos ASC;";
 constexpr char kAllSurfaceFormsSql[] =
     "SELECT DISTINCT keb FROM KanjiElement UNION SELECT DISTINCT reb FROM ReadElement;";
-
-JmdictSearch::Ids readIds(SQLite::Statement& rows) {
-  JmdictSearch::Ids ids;
-  while (rows.executeStep()) ids.push_back(rows.getColumn(0).getUInt());
-  return ids;
-}
-
-JmdictSearch::Texts readTexts(SQLite::Statement& rows) {
-  JmdictSearch::Texts texts;
-  while (rows.executeStep()) texts.push_back(rows.getColumn(0).getString());
-  return texts;
-}
 
 // One query on a fresh statement, its one parameter (if any) bound first.
 template <typename Result, typename... Argument>

@@ -10,6 +10,7 @@
 #include "razudud/search/impl/cross_references.h"
 #include "razudud/search/impl/jmdict_search.h"
 #include "razudud/search/impl/priority_score.h"
+#include "razudud/search/impl/row_readers.h"
 #include "razudud/search/impl/sense_number.h"
 
 namespace Search {
@@ -57,7 +58,7 @@ JmdictSearch::Ids JmdictSearch::cross_refs_by_id(unsigned int entryId) {
     auto db = connectionOf(corpus);
     SQLite::Statement rows(*db, kCrossRefsSql);
     rows.bind(1, entryId);
-    while (rows.executeStep()) texts.push_back(rows.getColumn(0).getString());
+    texts = readTexts(rows);
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Exception", e, "cross_refs_by_id");
     return {};
@@ -101,9 +102,7 @@ JmdictSearch::Ids JmdictSearch::homophones_by_reading(const std::string& reading
     auto db = connectionOf(corpus);
     SQLite::Statement& rows = statements.acquire(*db, kHomophonesSql);
     rows.bind(1, reading);
-    Ids ids;
-    while (rows.executeStep()) ids.push_back(rows.getColumn(0).getUInt());
-    return ids;
+    return readIds(rows);
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Exception", e, "homophones_by_reading");
     return {};

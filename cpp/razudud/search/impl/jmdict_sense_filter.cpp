@@ -6,6 +6,7 @@
 #include "metrics/metrics.h"
 #include "razudud/search/impl/corpus_connection.h"
 #include "razudud/search/impl/jmdict_search.h"
+#include "razudud/search/impl/row_readers.h"
 #include "razudud/search/impl/sense_number.h"
 #include "razudud/sense_tags.h"
 #include "tinylog/tinylog.h"
@@ -171,9 +172,7 @@ JmdictSearch::Texts JmdictSearch::gloss_by_sense(unsigned int entryId, int sense
     rows.bind(1, entryId);
     rows.bind(2, kEnglish);
     rows.bind(3, senseNo);
-    Texts glosses;
-    while (rows.executeStep()) glosses.push_back(rows.getColumn(0).getString());
-    return glosses;
+    return readTexts(rows);
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Exception", e, "gloss_by_sense");
     return {};

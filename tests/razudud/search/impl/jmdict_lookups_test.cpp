@@ -29,22 +29,11 @@ Ids sorted(Ids ids) {
 
 class JmdictLookups : public ::testing::TestWithParam<velra_test::CorpusForm> {
  protected:
-  void SetUp() override {
-    path_ = velra_test::makeWordCorpus(dir_.path().string(), velra_test::SenseNumbers::Recorded,
-                                       GetParam());
-    corpus_.emplace(path_);
-    search_.emplace(&*corpus_);
-  }
-  JmdictSearch& search() { return *search_; }
-  void write(const std::string& sql) {
-    SQLite::Database writer(path_, SQLite::OPEN_READWRITE);
-    writer.exec(sql);
-  }
+  JmdictSearch& search() { return search_; }
+  void write(const std::string& sql) { file_.write(sql); }
 
-  velra_test::TempDir dir_;
-  std::string path_;
-  std::optional<Razudud::CorpusAccessPoint> corpus_;
-  std::optional<JmdictSearch> search_;
+  velra_test::WordCorpusFile file_{velra_test::SenseNumbers::Recorded, GetParam()};
+  JmdictSearch search_{file_.corpus()};
 };
 
 TEST_P(JmdictLookups, IdsOfWritingsAndReadingsComeUntaggedThenPrioritisedThenByIdText) {

@@ -9,7 +9,6 @@
 
 #include "corpus/corpus_access_point.h"
 #include "razudud/search/impl/jmdict_search.h"
-#include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/word_corpus.h"
 #include "tinylog/tinylog.h"
@@ -32,25 +31,14 @@ namespace {
 
 class JmdictRelations : public ::testing::Test {
  protected:
-  void open(velra_test::SenseNumbers senses = velra_test::SenseNumbers::Recorded) {
-    path_ = velra_test::makeWordCorpus(dir_.path().string(), senses);
-    corpus_.emplace(path_);
-    search_.emplace(&*corpus_);
-  }
-  JmdictSearch& search() { return *search_; }
-  void write(const std::string& sql) {
-    SQLite::Database writer(path_, SQLite::OPEN_READWRITE);
-    writer.exec(sql);
-  }
+  JmdictSearch& search() { return search_; }
+  void write(const std::string& sql) { file_.write(sql); }
 
-  velra_test::TempDir dir_;
-  std::string path_;
-  std::optional<Razudud::CorpusAccessPoint> corpus_;
-  std::optional<JmdictSearch> search_;
+  velra_test::WordCorpusFile file_;
+  JmdictSearch search_{file_.corpus()};
 };
 
 TEST_F(JmdictRelations, CrossReferencesByWritingElseReadingOnceWithoutTheEntryItself) {
-  open();
   struct Case {
     unsigned int id;
     Ids ids;
@@ -68,14 +56,13 @@ TEST_F(JmdictRelations, CrossReferencesByWritingElseReadingOnceWithoutTheEntryIt
   }
 }
 
-TEST_F(JmdictRelations, AntonymsKeepEveryLineWithTheSenseThatNamesIt) {
+TEST(JmdictAntonyms, EveryLineWithTheSenseThatNamesIt) {
   const std::optional<int> none;
   for (auto senses : {velra_test::SenseNumbers::Recorded, velra_test::SenseNumbers::Absent}) {
     const bool numbered = senses == velra_test::SenseNumbers::Recorded;
     SCOPED_TRACE(numbered);
-    velra_test::TempDir dir;
-    Razudud::CorpusAccessPoint corpus(velra_test::makeWordCorpus(dir.path().string(), senses));
-    JmdictSearch search(&corpus);
+    velra_test::WordCorpusFile file(senses);
+    JmdictSearch search(file.corpus());
     EXPECT_EQ(search.antonyms_by_id(kAgaru),
               (std::vector<JmdictAntonym>{{"下がる", none, numbered ? 1 : 0},
                                           {"下がる", 2, numbered ? 3 : 0},
@@ -86,7 +73,6 @@ TEST_F(JmdictRelations, AntonymsKeepEveryLineWithTheSenseThatNamesIt) {
 }
 
 TEST_F(JmdictRelations, HomophonesShareTheReadingAndHaveAWrittenForm) {
-  open();
   struct Case {
     const char* reading;
     Ids ids;  // sorted
@@ -107,7 +93,6 @@ TEST_F(JmdictRelations, HomophonesShareTheReadingAndHaveAWrittenForm) {
 }
 
 TEST_F(JmdictRelations, PriorityTagsAreWholeTagTextsOfWritingsThenReadings) {
-  open();
   struct Case {
     const char* word;
     Texts tags;
@@ -127,7 +112,6 @@ TEST_F(JmdictRelations, PriorityTagsAreWholeTagTextsOfWritingsThenReadings) {
 }
 
 TEST_F(JmdictRelations, PriorityScoreIsTheBestFormPlusTheBestMatchingForm) {
-  open();
   struct Case {
     unsigned int id;
     const char* surface;
@@ -145,7 +129,6 @@ TEST_F(JmdictRelations, PriorityScoreIsTheBestFormPlusTheBestMatchingForm) {
 }
 
 TEST_F(JmdictRelations, DatabaseErrorsGiveTheEmptyAnswerNeverAPartOne) {
-  open();
   // The written forms still read; the readings fail.
   write("ALTER TABLE ReadElement RENAME TO ReadAside;");
   tinylog::Capture cap;
@@ -163,7 +146,6 @@ TEST_F(JmdictRelations, DatabaseErrorsGiveTheEmptyAnswerNeverAPartOne) {
 }
 
 TEST_F(JmdictRelations, FailingNestedLookupsYieldNoIdsForTheirWords) {
-  open();
   write("ALTER TABLE KanjiElement RENAME TO KanjiAside;");
   tinylog::Capture cap;
   // Written-form lookups fail; the readings still find あげる and ありがとう,

@@ -39,14 +39,14 @@ class SenseFilter : public ::testing::Test {
                             std::string("dictionary:\n  senses:\n    hide: ") + hide + "\n");
       ASSERT_TRUE(Settings::SettingsManager::get().reloadFromFile(env_.configPath, false));
     }
-    corpus_.emplace(velra_test::makeWordCorpus(dir_.path().string(), senses));
-    search_.emplace(&*corpus_);
+    file_.emplace(senses);
+    search_.emplace(file_->corpus());
   }
   Search::JmdictSearch& search() { return *search_; }
 
   velra_test::SettingsEnv env_;
   velra_test::TempDir dir_;
-  std::optional<Razudud::CorpusAccessPoint> corpus_;
+  std::optional<velra_test::WordCorpusFile> file_;
   std::optional<Search::JmdictSearch> search_;
 };
 
@@ -148,8 +148,7 @@ TEST_F(SenseFilter, GlossListsAreCached) {
   open();
   EXPECT_EQ(search().gloss_by_id(kYabai), (Texts{"dangerous", "risky"}));
   EXPECT_EQ(search().gloss_by_id(42), Texts{});
-  SQLite::Database writer(corpus_->database()->getFilename(), SQLite::OPEN_READWRITE);
-  writer.exec("DELETE FROM GLOSS; INSERT INTO GLOSS (entry_id, gloss, g_lang, sense_no) VALUES "
+  file_->write("DELETE FROM GLOSS; INSERT INTO GLOSS (entry_id, gloss, g_lang, sense_no) VALUES "
               "('42', 'new', 'eng', 1);");
   EXPECT_EQ(search().gloss_by_id(kYabai), (Texts{"dangerous", "risky"}));
   EXPECT_EQ(search().gloss_by_id(42), Texts{});
