@@ -1,6 +1,6 @@
 -- SearchRequest: the request table that JmdictSearch.search takes. Requiring
--- the module also sets the global createSearchRequest, which the rule
--- modules call without requiring it themselves.
+-- the module also sets the global createSearchRequest, so that modules which
+-- required it once may call it by that name.
 
 -- A fresh table per call, so each caller sets only the fields it needs.
 local function createSearchRequest()
