@@ -1,5 +1,6 @@
 // The JmdictSearch and SynonymsSearch tables: the JMdict word search and its
 // entry lookups, and the synonym list, over the shared search front door.
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -66,27 +67,30 @@ int textsById(lua_State* L) {
 bool isText(lua_State* L, int index) { return lua_isstring(L, index) != 0; }
 bool isFlag(lua_State* L, int index) { return lua_isboolean(L, index); }
 
+// The request fields, in the order they are checked and left on the stack.
+enum Slot { kText, kLanguage, kKanji, kKana, kReading, kGlossary, kExamples, kFieldCount };
+
 struct RequestField {
   const char* key;
   bool (*accepts)(lua_State*, int);
   const char* kind;  // what the rejection says the field is not
 };
 
-// Checked in this order; the first wrong field ends the call.
+// In Slot order; the first wrong field ends the call.
 constexpr RequestField kRequestFields[] = {
     {"stringToSearch", isText, "a string"},    {"language", isText, "a string"},
     {"searchInKanji", isFlag, "a boolean"},    {"searchInKana", isFlag, "a boolean"},
     {"searchInReading", isFlag, "a boolean"},  {"searchInGlossary", isFlag, "a boolean"},
     {"searchInExamples", isFlag, "a boolean"},
 };
+static_assert(std::size(kRequestFields) == kFieldCount);
 
 void rejectSearch(const std::string& reason) {
   LuaBinding::logRejectedCall(reason, __FILE__, kSearchSite);
 }
 
-// Leaves every field's value on the stack, in kRequestFields order, and
-// returns true; or logs the first wrong field, pops what it pushed and
-// returns false.
+// Leaves every field's value on the stack, in Slot order, and returns true;
+// or logs the first wrong field, pops what it pushed and returns false.
 bool pushRequestFields(lua_State* L, int table) {
   int pushed = 0;
   for (const RequestField& field : kRequestFields) {
@@ -101,21 +105,14 @@ bool pushRequestFields(lua_State* L, int table) {
   return true;
 }
 
-// The field value `slot` places after the first (0 = stringToSearch), of
-// kFieldCount values on top; text up to its first zero byte.
-constexpr int kFieldCount = static_cast<int>(std::size(kRequestFields));
-int fieldIndex(int slot) { return slot - kFieldCount; }
-std::string fieldText(lua_State* L, int slot) { return lua_tostring(L, fieldIndex(slot)); }
-bool fieldFlag(lua_State* L, int slot) { return lua_toboolean(L, fieldIndex(slot)) != 0; }
+// A field left on the stack by pushRequestFields; text up to its first zero byte.
+std::string fieldText(lua_State* L, Slot slot) { return lua_tostring(L, slot - kFieldCount); }
+bool fieldFlag(lua_State* L, Slot slot) { return lua_toboolean(L, slot - kFieldCount) != 0; }
 
 // The wildcards of scripts become those of SQL LIKE; only the ASCII bytes.
 std::string likePattern(std::string text) {
-  for (char& c : text) {
-    if (c == '*') c = '%';
-  }
-  for (char& c : text) {
-    if (c == '?') c = '_';
-  }
+  std::replace(text.begin(), text.end(), '*', '%');
+  std::replace(text.begin(), text.end(), '?', '_');
   return text;
 }
 
@@ -125,16 +122,16 @@ int search(lua_State* L) {
     return 0;
   }
   if (!pushRequestFields(L, lua_absindex(L, -1))) return 0;
-  const std::string text = fieldText(L, 0);
+  const std::string text = fieldText(L, kText);
   VLOG_DEBUG("[LUA] Search for entries for the input '{}'\n", text);
   auto request = std::make_unique<Search::SearchRequest>();
   request->stringToSearch = likePattern(text);
-  request->language = fieldText(L, 1);
-  request->searchInKanji = fieldFlag(L, 2);
-  // Slot 3, searchInKana: the request has no kana flag.
-  request->searchInReading = fieldFlag(L, 4);
-  request->searchInGlossary = fieldFlag(L, 5);
-  request->searchInExamples = fieldFlag(L, 6);
+  request->language = fieldText(L, kLanguage);
+  request->searchInKanji = fieldFlag(L, kKanji);
+  // kKana is only checked: the request has no kana flag.
+  request->searchInReading = fieldFlag(L, kReading);
+  request->searchInGlossary = fieldFlag(L, kGlossary);
+  request->searchInExamples = fieldFlag(L, kExamples);
   lua_pop(L, kFieldCount);
   return luaPushVectorInt(L, jmdict().search(std::move(request)));
 }

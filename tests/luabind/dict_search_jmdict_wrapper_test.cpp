@@ -164,6 +164,9 @@ TEST_F(JmdictWrapper, SearchReadsFieldsThroughIndex) {
 TEST_F(JmdictWrapper, MembersReturnTablesOrNil) {
   expectCases({
       {"JmdictSearch.IDbyKanji('猫')", "{1467640}", ""},
+      {"JmdictSearch:search(setmetatable({stringToSearch = 'ねこ', searchInReading = true}, "
+       "{__index = require('SearchRequest')()}))",
+       "{1467640}", ""},
       {"JmdictSearch:IDbyKanji('猫')", "{1467640}", ""},
       {"JmdictSearch.IDbyKanji('猫*')", "{}", ""},  // exact forms, no wildcards
       {"JmdictSearch.IDbyReading('あがる')", "{1352290,1352310}", ""},
