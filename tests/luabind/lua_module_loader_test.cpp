@@ -1,6 +1,7 @@
 #include "luabind/lua_module_loader.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,10 +61,14 @@ TEST(LuaModuleLoader, EveryEmbeddedChunkLoads) {
 }
 
 // The other half of that check: in the shared state every module runs when
-// required. LexiconPOS returns nothing, so require gives true.
+// required. LexiconPOS returns nothing, so require gives true; SearchRequest
+// returns its one function.
 TEST(LuaModuleLoader, EveryModuleRequiresInTheSharedState) {
+  const std::map<std::string, std::string> notTables = {{"LexiconPOS", "boolean"},
+                                                        {"SearchRequest", "function"}};
   for (const std::string& name : preloadModuleNames) {
-    std::string expected = name == "LexiconPOS" ? "boolean" : "table";
+    auto other = notTables.find(name);
+    std::string expected = other == notTables.end() ? "table" : other->second;
     EXPECT_EQ(velra_test::runLua("local m = require('" + name + "'); kind = type(m)"), "") << name;
     EXPECT_EQ(velra_test::globalText("kind"), expected) << name;
   }

@@ -9,6 +9,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_corpus.h"
 
 namespace {
 
@@ -119,6 +120,34 @@ TEST(VelraRun, RunsTheHelloExample) {
   EXPECT_THAT(r.out, HasSubstr("LuaUnit\t3.4\n"));
   EXPECT_THAT(r.out, HasSubstr("embedded modules\t26\n"));
   EXPECT_THAT(r.out, HasSubstr("round trip\t猫,犬,鳥\tok\n"));
+}
+
+// The README's lookup example, on the test corpus as the main corpus.
+TEST(VelraRun, RunsTheLookupExampleOnTheTestCorpus) {
+  velra_test::TempDir dir;
+  std::filesystem::create_directories(dir.file("source"));
+  std::filesystem::copy_file(
+      velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged),
+      dir.file("corpus.db3"));
+  ProgramResult r = velraRun(dir, {std::string(VELRA_TEST_SOURCE_DIR) + "/examples/lookup.lua"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ねこ\t1 entries\n"
+            "\t1467640\t猫\tねこ\n"
+            "\t\tnoun (common) (futsuumeishi)\n"
+            "\t\tcat\n"  // the colloquial sense is hidden
+            "食*\t2 entries\n"
+            "\t1358280\t食べる\tたべる\n"
+            "\t\tIchidan verb, transitive verb\n"
+            "\t\tto eat, to live on (e.g. a salary)\n"
+            "\t1358300\t食う\tくう\n"
+            "\t\tGodan verb with 'u' ending\n"
+            "\t\tto eat\n"
+            "thank you\t1 entries\n"
+            "\t1225940\t-\tありがとう\n"
+            "\t\tinterjection (kandoushi)\n"
+            "\t\tthank you\n"
+            "synonyms of 猫\tネコ\n");
 }
 
 }  // namespace
