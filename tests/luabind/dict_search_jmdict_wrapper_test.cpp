@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "luabind/lua_context.h"
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
 #include "support/lua_eval.h"
@@ -32,6 +33,9 @@ class JmdictWrapper : public ::testing::Test {
     const std::string merged = velra_test::makeWordCorpus(
         folder, velra_test::SenseNumbers::Recorded, velra_test::CorpusForm::Merged);
     std::filesystem::copy_file(merged, Settings::getMainDatabasePath());
+    // Create the shared state now, so that the registration lines stay out of
+    // what each test captures.
+    LuaScripting::LuaContextManager::getInstance();
   }
 
   velra_test::SettingsEnv env;

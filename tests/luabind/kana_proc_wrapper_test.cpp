@@ -100,7 +100,9 @@ TEST(KanaProcWrapper, DrillStrings) {
       for _, c in utf8.codes(text) do if not test(c) then return false end end
       return true
     end
-    local function latin(c) return isLatin(c) or c == 39 end  -- n' before a vowel
+    -- n' before a vowel; long vowels come out with macrons
+    local macrons = {[0x101]=true, [0x113]=true, [0x12B]=true, [0x14D]=true, [0x16B]=true}
+    local function latin(c) return isLatin(c) or c == 39 or macrons[c] end
     return all(generateKanaString(6, 1), isJHiragana),
            all(generateKanaString(6, 0), isJKatakana),
            all(generateKanaString(6, '1'), isJHiragana),
