@@ -3,6 +3,7 @@
 #include "corpus/corpus_access_point.h"
 #include "metrics/metrics.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_tatoeba.h"
 
 namespace Search {
 
@@ -11,10 +12,12 @@ DictSearch::DictSearch() {
   corpus = std::make_shared<Razudud::CorpusAccessPoint>(std::string());
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
+  tatoeba = std::make_unique<TATOEBA>(corpus.get());
 }
 
 DictSearch::~DictSearch() {
   jmdict.reset();
+  tatoeba.reset();
   corpus.reset();
 }
 
