@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <source_location>
 
 #include "corpus/database_error_log.h"
 #include "metrics/metrics.h"
@@ -75,14 +76,16 @@ constexpr std::uint64_t kMaxReserve = 4096;
 using Ids = TatoebaSearch::Ids;
 using Texts = TatoebaSearch::Texts;
 
-// Runs the query; a database error is logged and gives nothing.
+// Runs the query; a database error is logged, located at the caller, and
+// gives nothing.
 template <typename Query>
-auto guarded(std::string_view operation, Query&& query, std::string_view label = "Exception")
+auto guarded(std::string_view operation, Query&& query, std::string_view label = "Exception",
+             std::source_location where = std::source_location::current())
     -> std::optional<decltype(query())> {
   try {
     return query();
   } catch (const SQLite::Exception& e) {
-    Razudud::logDatabaseError(label, e, operation);
+    Razudud::logDatabaseError(label, e, operation, where);
     return std::nullopt;
   }
 }
