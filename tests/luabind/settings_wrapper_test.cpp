@@ -12,19 +12,9 @@
 
 namespace {
 
-// The built-in document with `edit` applied, written as the settings file.
-template <typename Edit>
-void writeSettings(const std::string& path, Edit edit) {
-  YAML::Node doc = Settings::detail::parseBuiltInSettings();
-  edit(doc);
-  YAML::Emitter out;
-  out << doc;
-  velra_test::writeFile(path, std::string(out.c_str()) + "\n");
-}
-
 TEST(SettingsWrapper, ReadsAndWritesTheSettingsFile) {
   velra_test::SettingsEnv env;
-  writeSettings(env.configPath, [](YAML::Node& doc) {
+  velra_test::writeSettings(env.configPath, [](YAML::Node& doc) {
     doc["dictionaries"]["JMDICT"]["last_update"] = 1700000000;
     doc["dictionaries"]["LOCAL"]["enabled"] = true;  // a section without addresses
     doc["dictionaries"]["LOCAL"]["last_update"] = 0;
@@ -47,7 +37,7 @@ TEST(SettingsWrapper, ReadsAndWritesTheSettingsFile) {
 // script gets a Lua error with the reader's text and the state carries on.
 TEST(SettingsWrapper, AnIncompleteSectionRaisesALuaError) {
   velra_test::SettingsEnv env;
-  writeSettings(env.configPath,
+  velra_test::writeSettings(env.configPath,
                 [](YAML::Node& doc) { doc["dictionaries"]["BROKEN"]["enabled"] = true; });
   struct Case {
     const char* call;

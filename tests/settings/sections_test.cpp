@@ -16,16 +16,6 @@ using Settings::SettingsManager;
 
 SettingsManager& settings() { return SettingsManager::get(); }
 
-// Writes the built-in document with `edit` applied as the settings file.
-template <typename Edit>
-void writeSettings(std::string const& path, Edit edit) {
-  YAML::Node doc = Settings::detail::parseBuiltInSettings();
-  edit(doc);
-  YAML::Emitter out;
-  out << doc;
-  velra_test::writeFile(path, std::string(out.c_str()) + "\n");
-}
-
 TEST(DictionarySections, BuiltInDocument) {
   velra_test::SettingsEnv env;
   std::vector<std::string> const names = {"JMDICT",   "KANJIDICT", "TATOEBA",    "TATOEBA_AUDIO",
@@ -56,7 +46,7 @@ TEST(DictionarySections, BuiltInDocument) {
 
 TEST(DictionarySections, HandEditedSections) {
   velra_test::SettingsEnv env;
-  writeSettings(env.configPath, [](YAML::Node& doc) {
+  velra_test::writeSettings(env.configPath, [](YAML::Node& doc) {
     doc["dictionaries"]["EXTRA"]["enabled"] = "true";
     doc["dictionaries"]["EXTRA"]["last_update"] = "0x10";
     doc["dictionaries"]["BROKEN"]["urls"].push_back("https://example.invalid/x");
@@ -127,7 +117,7 @@ TEST(DictionarySections, FailedSaveKeepsTheChangeForTheNextSave) {
 
 TEST(AnkiSection, ReadsPresentKeysOverDefaults) {
   velra_test::SettingsEnv env;
-  writeSettings(env.configPath, [](YAML::Node& doc) {
+  velra_test::writeSettings(env.configPath, [](YAML::Node& doc) {
     doc["anki"]["port"] = "70000";
     doc["anki"]["field_mapping"]["surface"] = "Word";
     doc["anki"]["game"]["include_new"] = "false";

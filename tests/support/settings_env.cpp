@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "settings/default_document.h"
 #include "settings/paths.h"
 
 namespace velra_test {
@@ -17,6 +18,14 @@ SettingsEnv::SettingsEnv(bool databaseOverrides)
   Settings::setPathOverrides(overrides);
   if (databaseOverrides)
     Settings::setDatabasePathOverrides(dir.file("corpus.db3"), dir.file("user"));
+}
+
+void writeSettings(std::string const& path, std::function<void(YAML::Node&)> const& edit) {
+  YAML::Node doc = Settings::detail::parseBuiltInSettings();
+  edit(doc);
+  YAML::Emitter out;
+  out << doc;
+  writeFile(path, std::string(out.c_str()) + "\n");
 }
 
 }  // namespace velra_test

@@ -2,7 +2,10 @@
 // the test's own; construct it before anything reads a setting.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <yaml-cpp/yaml.h>
 
 #include "support/temp_dir.h"
 
@@ -18,5 +21,9 @@ struct SettingsEnv {
   std::string appDir;      // <dir>/app
   std::string stateDir;    // <dir>/state
 };
+
+// Writes the built-in settings document with `edit` applied as the file at
+// `path`.
+void writeSettings(std::string const& path, std::function<void(YAML::Node&)> const& edit);
 
 }  // namespace velra_test

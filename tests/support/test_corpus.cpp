@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "corpus/corpus_access_point.h"
+#include "support/kanjivg_rows.h"
+#include "support/temp_dir.h"
 
 namespace velra_test {
 
@@ -101,13 +103,6 @@ const std::vector<TableRow> kKanjidicRows = {
     {Table::KanjiDictKun, {{"read", "ねこ"}, {"kanjiID", "3"}}},
 };
 
-// KanjiVG: 一, one stroke in one group.
-const std::vector<TableRow> kKanjiVgRows = {
-    {Table::KanjiVG, {{"KVG", "04e00"}, {"SVG", "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciPjxwYXRoIGQ9Ik0xMSw1NC4yNWMzLjc1LDAuNzUsOS4yNSwwLjUsMTMuNzUsMGMxNS41OC0xLjczLDQ5LjMzLTQuMzMsNjUuMzctMy44OCIvPjwvc3ZnPg=="}}},
-    {Table::KanjiVG_group, {{"groupID", "kvg:04e00"}, {"groupNUM", "0"}, {"element", "一"}, {"radical", "general"}}},
-    {Table::KanjiVG_stroke, {{"strokeID", "kvg:04e00-s1"}, {"type", "㇐"}, {"d", "M11,54.25c3.75,0.75,9.25,0.5,13.75,0c15.58-1.73,49.33-4.33,65.37-3.88"}}},
-};
-
 // Tatoeba: Japanese sentences with English and Russian translations. Sentence
 // ids 901 < 4705 < 10001 sort the other way round as text; 4705 has two
 // English translations, 4771 none; 10001 is indexed twice under 猫.
@@ -167,7 +162,7 @@ const std::vector<TableRow> kJlptRows = {
 
 const std::map<Dict, const std::vector<TableRow>*> kRowsOfDict = {
     {Dict::JMdict, &kJmdictRows},         {Dict::Kanjidic, &kKanjidicRows},
-    {Dict::KanjiVG, &kKanjiVgRows},       {Dict::Tatoeba, &kTatoebaRows},
+    {Dict::Tatoeba, &kTatoebaRows},
     {Dict::TatoebaAudio, &kTatoebaAudioRows}, {Dict::WordNet, &kWordNetRows},
     {Dict::UniDic, &kUniDicRows},         {Dict::JLPT, &kJlptRows},
 };
@@ -193,6 +188,8 @@ TestCorpus& TestCorpus::createTables(const std::vector<Table>& tables) {
 
 TestCorpus& TestCorpus::fill(Dict dict) {
   createTables(tablesOf(dict));
+  // KanjiVG: the real 一, stored as the compiler stores it.
+  if (dict == Dict::KanjiVG) return addKanjiVg({sharedDataPath("kanjivg/sample/04e00.svg")});
   SQLite::Transaction transaction(db_);
   for (const TableRow& r : *kRowsOfDict.at(dict)) insert(r.table, r.row);
   transaction.commit();
@@ -202,6 +199,7 @@ TestCorpus& TestCorpus::fill(Dict dict) {
 TestCorpus& TestCorpus::fillAll() {
   createTables();
   for (const auto& [dict, rows] : kRowsOfDict) fill(dict);
+  fill(Dict::KanjiVG);
   return *this;
 }
 
@@ -225,10 +223,21 @@ TestCorpus& TestCorpus::insert(Table table, const Row& row) {
   return *this;
 }
 
+TestCorpus& TestCorpus::addKanjiVg(const std::vector<std::filesystem::path>& svgFiles) {
+  SQLite::Transaction transaction(db_);
+  for (const auto& file : svgFiles)
+    for (const auto& [table, row] : compiledKanjiVgRows(file)) insert(table, row);
+  transaction.commit();
+  return *this;
+}
+
 std::string makeTestCorpus(const std::string& folder, CorpusForm form) {
   const std::string built = folder + "/built.db3";
   TestCorpus(built).fillAll();
-  if (form == CorpusForm::AsBuilt) return built;
+  return form == CorpusForm::AsBuilt ? built : mergeIntoMainCorpus(folder, built);
+}
+
+std::string mergeIntoMainCorpus(const std::string& folder, const std::string& built) {
   const std::string main = folder + "/main.db3";
   Razudud::CorpusAccessPoint corpus(main);
   if (!corpus.mergeDatabase(built)) throw std::runtime_error("merging the test corpus failed");

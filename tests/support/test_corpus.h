@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,8 @@ class TestCorpus {
   // Every table, every dictionary's rows.
   TestCorpus& fillAll();
   TestCorpus& insert(Table table, const Row& row);
+  // The KanjiVG rows of real single-kanji SVG files (tables made first).
+  TestCorpus& addKanjiVg(const std::vector<std::filesystem::path>& svgFiles);
 
   SQLite::Database& db() { return db_; }
   const std::string& path() const { return path_; }
@@ -53,6 +56,9 @@ enum class CorpusForm { AsBuilt, Merged };
 
 // Writes the full test corpus under folder and returns the path to search.
 std::string makeTestCorpus(const std::string& folder, CorpusForm form);
+// Merges the corpus file at built into a new, empty main corpus under folder
+// and returns the main corpus's path.
+std::string mergeIntoMainCorpus(const std::string& folder, const std::string& built);
 
 // Entry ids and words of the standard rows, for tests to look up.
 namespace words {

@@ -2,7 +2,10 @@
 
 #include "corpus/corpus_access_point.h"
 #include "metrics/metrics.h"
+#include "search/dict_search_jlpt.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_kanjivg.h"
+#include "search/dict_search_synonyms.h"
 #include "search/dict_search_tatoeba.h"
 
 namespace Search {
@@ -13,11 +16,17 @@ DictSearch::DictSearch() {
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
   tatoeba = std::make_unique<TATOEBA>(corpus.get());
+  jlpt = std::make_unique<JLPT>(corpus.get());
+  kanjiSvg = std::make_unique<KANJI_SVG>(corpus.get());
+  synonyms = std::make_unique<SYNONYMS>(corpus.get());
 }
 
 DictSearch::~DictSearch() {
   jmdict.reset();
   tatoeba.reset();
+  jlpt.reset();
+  kanjiSvg.reset();
+  synonyms.reset();
   corpus.reset();
 }
 

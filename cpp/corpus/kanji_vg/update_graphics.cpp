@@ -1,0 +1,186 @@
+#include "corpus/kanji_vg/update_graphics.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+namespace DictManagement {
+
+namespace {
+
+// No error or warning reports, no network access (0x860).
+constexpr int kParseOptions = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
+// A kanji's tree is a few levels deep; never walk deeper than the parser
+// itself accepts by default, whatever a host sets process-wide.
+constexpr int kMaxDepth = 256;
+
+struct FreeDocument {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct FreeParser {
+  void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
+};
+using Document = std::unique_ptr<xmlDoc, FreeDocument>;
+
+// The SVG is outside input: no entity is substituted, no DTD or external
+// entity is opened or fetched, nothing is validated and reports go nowhere,
+// whatever a host has set in the library's process-wide defaults (which the
+// parser copies into each new context and the options do not all reset).
+xmlParserInputPtr refuseExternalEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+void dropReport(void*, xmlErrorPtr) {}
+
+void confine(xmlParserCtxt* parser) {
+  xmlCtxtUseOptions(parser, kParseOptions);
+  parser->options = kParseOptions;  // drops defaulted NOENT, DTDLOAD, DTDATTR, DTDVALID
+  parser->replaceEntities = 0;
+  parser->loadsubset = 0;
+  parser->validate = 0;
+  parser->sax->resolveEntity = refuseExternalEntity;
+  parser->sax->externalSubset = nullptr;
+  parser->sax->serror = dropReport;
+  if (parser->input && !parser->input->filename)
+    parser->input->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST "kanjivg.svg"));
+}
+
+Document parse(const std::string& svg) {
+  if (svg.empty() || svg.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  std::unique_ptr<xmlParserCtxt, FreeParser> parser(
+      xmlCreateMemoryParserCtxt(svg.data(), static_cast<int>(svg.size())));
+  if (!parser || !parser->sax) return nullptr;
+  confine(parser.get());
+  xmlParseDocument(parser.get());
+  Document doc(parser->myDoc);
+  parser->myDoc = nullptr;
+  if (!parser->wellFormed) return nullptr;
+  return doc;
+}
+
+// The attribute by plain name (namespaces not looked at); empty when missing.
+std::string getProp(xmlNode* element, const char* name) {
+  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
+  if (!value) return {};
+  std::string text(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+bool named(const xmlNode* element, const char* name) {
+  return std::strcmp(reinterpret_cast<const char*>(element->name), name) == 0;
+}
+
+bool isKanjiVgId(std::string_view id) { return id.size() > 3 && id.substr(0, 4) == "kvg:"; }
+
+bool allDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The stroke number after the id's last "-s": digits only, above 0.
+bool strokeNumber(std::string_view id, std::uint64_t& number) {
+  const auto at = id.rfind("-s");
+  if (at == std::string_view::npos) return false;
+  const std::string_view digits = id.substr(at + 2);
+  if (digits.empty() || !allDigits(digits)) return false;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return error == std::errc() && end == digits.data() + digits.size() && number > 0;
+}
+
+// The number of a group id written in decimal without leading zeros: "0"
+// without "-g" or with nothing after it; false when the group is not numbered.
+bool groupNumber(std::string_view id, std::string& number) {
+  if (!isKanjiVgId(id) || id.find('_') != std::string_view::npos) return false;
+  const auto at = id.rfind("-g");
+  std::string_view digits = at == std::string_view::npos ? std::string_view() : id.substr(at + 2);
+  if (!allDigits(digits)) return false;
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  number = digits.empty() ? "0" : std::string(digits);
+  return true;
+}
+
+struct NumberedPath {
+  std::uint64_t number;
+  KanjiVgStrokePath path;
+};
+
+void collectStrokePaths(xmlNode* node, int depth, std::vector<NumberedPath>& found) {
+  if (depth > kMaxDepth) return;
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (!named(node, "path")) {
+      collectStrokePaths(node->children, depth + 1, found);
+      continue;
+    }
+    const std::string id = getProp(node, "id");
+    std::uint64_t number = 0;
+    if (!isKanjiVgId(id) || !strokeNumber(id, number)) continue;
+    std::string type = getProp(node, "type");
+    if (type.empty()) type = getProp(node, "kvg:type");
+    found.push_back({number, {getProp(node, "d"), std::move(type)}});
+  }
+}
+
+void collectStrokeGroups(xmlNode* node, int depth, std::string& groups,
+                         std::vector<KanjiVgStrokeGroup>& found) {
+  if (depth > kMaxDepth) return;
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (named(node, "path")) {
+      const std::string id = getProp(node, "id");
+      if (isKanjiVgId(id) && id.find("-s") != std::string::npos && !groups.empty())
+        found.push_back({id.substr(4), groups + ","});
+      continue;
+    }
+    std::string number;
+    if (named(node, "g") && groupNumber(getProp(node, "id"), number)) {
+      const std::size_t length = groups.size();
+      groups += ",";
+      groups += number;
+      collectStrokeGroups(node->children, depth + 1, groups, found);
+      groups.resize(length);
+      continue;
+    }
+    collectStrokeGroups(node->children, depth + 1, groups, found);
+  }
+}
+
+}  // namespace
+
+std::vector<KanjiVgStrokePath> strokePathsFromKanjiVgSvg(const std::string& svg) {
+  try {
+    const Document doc = parse(svg);
+    if (!doc) return {};
+    std::vector<NumberedPath> found;
+    collectStrokePaths(xmlDocGetRootElement(doc.get()), 0, found);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const NumberedPath& a, const NumberedPath& b) { return a.number < b.number; });
+    std::vector<KanjiVgStrokePath> paths;
+    paths.reserve(found.size());
+    for (NumberedPath& item : found) paths.push_back(std::move(item.path));
+    return paths;
+  } catch (const std::exception&) {
+    return {};  // out of memory: the promise is an empty list, not a throw
+  }
+}
+
+std::vector<KanjiVgStrokeGroup> strokeGroupsFromKanjiVgSvg(const std::string& svg) {
+  try {
+    const Document doc = parse(svg);
+    if (!doc) return {};
+    std::vector<KanjiVgStrokeGroup> found;
+    std::string groups;
+    collectStrokeGroups(xmlDocGetRootElement(doc.get()), 0, groups, found);
+    return found;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace DictManagement

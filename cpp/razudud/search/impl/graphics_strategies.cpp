@@ -1,0 +1,29 @@
+#include "razudud/search/impl/graphics_strategies.h"
+
+#include "metrics/metrics.h"
+#include "tinylog/tinylog.h"
+
+namespace GraphicsSearchStrategies {
+
+std::vector<std::uint32_t> ReadingStrategy::search(const Search::SearchRequest&) {
+  VELRA_TIMED_AS("search");
+  return {};
+}
+
+std::vector<std::uint32_t> KanjiStrategy::search(const Search::SearchRequest&) {
+  VELRA_TIMED_AS("search");
+  return {};
+}
+
+std::vector<std::uint32_t> GlossaryStrategy::search(const Search::SearchRequest&) {
+  VELRA_TIMED_AS("search");
+  return {};
+}
+
+std::vector<std::uint32_t> CompositeStrategy::search(const Search::SearchRequest& request) {
+  VELRA_TIMED_AS("search");
+  VLOG_DEBUG("KanjiVG SearchRequest: {}\n", request.stringToSearch);
+  return Search::uniteStrategies(children, request);
+}
+
+}  // namespace GraphicsSearchStrategies

@@ -1,0 +1,297 @@
+#include "corpus/kanji_vg/update_graphics.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/kanjivg_sample.h"
+#include "support/temp_dir.h"
+
+using DictManagement::KanjiVgStrokeGroup;
+using DictManagement::KanjiVgStrokePath;
+using DictManagement::strokeGroupsFromKanjiVgSvg;
+using DictManagement::strokePathsFromKanjiVgSvg;
+
+namespace {
+
+std::string svg(const std::string& body) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:kvg=\"http://kanjivg.tagaini.net\">" +
+         body + "</svg>";
+}
+
+std::vector<std::string> dsOf(const std::vector<KanjiVgStrokePath>& paths) {
+  std::vector<std::string> ds;
+  for (const auto& p : paths) ds.push_back(p.d);
+  return ds;
+}
+
+std::vector<std::string> idsOf(const std::vector<KanjiVgStrokeGroup>& groups) {
+  std::vector<std::string> ids;
+  for (const auto& g : groups) ids.push_back(g.strokeId + " " + g.groups);
+  return ids;
+}
+
+// Every real sample: the paths reader gives each path's d and kvg:type in
+// stroke order, which is the files' own document order.
+TEST(StrokePathsFromKanjiVgSvg, RealSamplesGiveEveryStrokeInOrder) {
+  const auto files = velra_test::kanjiVgSampleFiles();
+  ASSERT_EQ(files.size(), 14u);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const auto expected = velra_test::readKanjiVgStrokes(file);
+    const auto paths = strokePathsFromKanjiVgSvg(velra_test::readFile(file));
+    ASSERT_EQ(paths.size(), expected.paths.size());
+    ASSERT_FALSE(paths.empty());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(paths[i].d, expected.paths[i]);
+      EXPECT_EQ(paths[i].type, expected.types[i]);
+    }
+  }
+}
+
+TEST(StrokePathsFromKanjiVgSvg, OrdersByStrokeNumberAndSkipsIdsWithoutOne) {
+  const auto paths = strokePathsFromKanjiVgSvg(svg(
+      "<g id=\"kvg:04e00\">"
+      "<path id=\"kvg:04e00-s10\" d=\"ten\"/>"
+      "<path id=\"kvg:04e00-s2\" d=\"two\"/>"
+      "<path id=\"kvg:04e00-s1a\" d=\"letter\"/>"
+      "<path id=\"kvg:04e00-s0\" d=\"zero\"/>"
+      "<path id=\"kvg:04e00-s\" d=\"none\"/>"
+      "<path id=\"04e00-s3\" d=\"no prefix\"/>"
+      "<path id=\"kvg:04e00-s99999999999999999999999\" d=\"too big\"/>"
+      "<path id=\"kvg:04e00-s1\" d=\"one\"/>"
+      "<path id=\"kvg:04e00-s2\" d=\"two again\"/>"
+      "</g>"));
+  EXPECT_EQ(dsOf(paths), (std::vector<std::string>{"one", "two", "two again", "ten"}));
+}
+
+TEST(StrokePathsFromKanjiVgSvg, TypeFallsBackToKvgTypeThenEmpty) {
+  // Without a namespace declaration "kvg:type" is an attribute of that
+  // plain name; with one, the plain lookup "type" finds it.
+  const auto undeclared = strokePathsFromKanjiVgSvg(
+      "<svg><path id=\"kvg:04e00-s1\" type=\"\" kvg:type=\"㇐\" d=\"a\"/>"
+      "<path id=\"kvg:04e00-s2\" type=\"㇑\" kvg:type=\"㇐\" d=\"b\"/>"
+      "<path id=\"kvg:04e00-s3\"/></svg>");
+  ASSERT_EQ(undeclared.size(), 3u);
+  EXPECT_EQ(undeclared[0].type, "㇐");
+  EXPECT_EQ(undeclared[1].type, "㇑");
+  EXPECT_EQ(undeclared[2].type, "");
+  EXPECT_EQ(undeclared[2].d, "");
+  const auto declared = strokePathsFromKanjiVgSvg(svg("<path id=\"kvg:04e00-s1\" kvg:type=\"㇒\" d=\"a\"/>"));
+  ASSERT_EQ(declared.size(), 1u);
+  EXPECT_EQ(declared[0].type, "㇒");
+}
+
+TEST(StrokePathsFromKanjiVgSvg, NamesAreLocalAndCaseSensitive) {
+  const auto paths = strokePathsFromKanjiVgSvg(
+      "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\"><s:g id=\"kvg:04e00\">"
+      "<s:path id=\"kvg:04e00-s1\" d=\"prefixed\"/>"
+      "<Path id=\"kvg:04e00-s2\" d=\"capital\"/>"
+      "<path id=\"kvg:04e00-s3\" d=\"outer\"><path id=\"kvg:04e00-s4\" d=\"inner\"/></path>"
+      "</s:g></s:svg>");
+  EXPECT_EQ(dsOf(paths), (std::vector<std::string>{"prefixed", "outer"}));
+}
+
+TEST(StrokeGroupsFromKanjiVgSvg, RealSampleListsEnclosingGroups) {
+  const auto groups = strokeGroupsFromKanjiVgSvg(
+      velra_test::readFile(velra_test::sharedDataPath("kanjivg/sample/04f11.svg")));
+  EXPECT_EQ(idsOf(groups), (std::vector<std::string>{
+                               "04f11-s1 ,0,1,", "04f11-s2 ,0,1,", "04f11-s3 ,0,2,",
+                               "04f11-s4 ,0,2,", "04f11-s5 ,0,2,", "04f11-s6 ,0,2,"}));
+  // 語: stroke 8 lies in 吾 (3), 五 (4) and 二 (5).
+  const auto go = strokeGroupsFromKanjiVgSvg(
+      velra_test::readFile(velra_test::sharedDataPath("kanjivg/sample/08a9e.svg")));
+  ASSERT_EQ(go.size(), 14u);
+  EXPECT_EQ(go[7].strokeId, "08a9e-s8");
+  EXPECT_EQ(go[7].groups, ",0,3,4,5,");
+}
+
+TEST(StrokeGroupsFromKanjiVgSvg, NumbersGroupsByTheirIds) {
+  const auto groups = strokeGroupsFromKanjiVgSvg(svg(
+      "<path id=\"kvg:04e00-s9\"/>"  // inside no numbered group
+      "<g id=\"kvg:StrokePaths_04e00\"><g id=\"kvg:04e00\">"
+      "<g id=\"kvg:04e00-g1\"><path id=\"kvg:04e00-s1\"/><path id=\"kvg:04e00-s1a\"/></g>"
+      "<g id=\"kvg:04e00-g05\"><path id=\"kvg:04e00-s0\"/></g>"
+      "<g id=\"kvg:04e00-g3x\"><path id=\"kvg:04e00-s\"/></g>"
+      "<g id=\"kvg:04e00-g2_a\"><g id=\"kvg:04e00-g\"><path id=\"kvg:04e00-s4\"/></g></g>"
+      "<g id=\"kvg:04e00-g7\"><path id=\"other-s5\"/><path id=\"kvg:04e00-x6\"/></g>"
+      "</g></g>"));
+  EXPECT_EQ(idsOf(groups), (std::vector<std::string>{"04e00-s1 ,0,1,", "04e00-s1a ,0,1,",
+                                                     "04e00-s0 ,0,5,", "04e00-s ,0,",
+                                                     "04e00-s4 ,0,0,"}));
+}
+
+// Text that is not a well-formed document gives nothing from either reader.
+TEST(KanjiVgSvgReaders, MalformedOrEmptyTextGivesNothing) {
+  const std::string cases[] = {
+      "",
+      "not xml at all",
+      "<svg><path id=\"kvg:04e00-s1\" d=\"a\"/>",       // unclosed root
+      "<svg><g id=\"kvg:04e00\"><path id=\"kvg:04e00-s1\" d=\"a\"/></svg>",  // mismatched
+      std::string("<svg>\0<path id=\"kvg:04e00-s1\"/></svg>", 36),
+      "\xff\xfe<svg/>",
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(strokePathsFromKanjiVgSvg(text).empty());
+    EXPECT_TRUE(strokeGroupsFromKanjiVgSvg(text).empty());
+  }
+}
+
+// --- Hostile documents: nothing is opened, fetched or expanded. ---
+
+// Watches one file for being opened or read.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_ACCESS);
+  }
+  ~OpenWatch() { close(fd); }
+  bool touched() const {
+    char buffer[4096];
+    return read(fd, buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  int fd;
+};
+
+// A listening socket on 127.0.0.1 that never answers: a connection attempt
+// shows as a pending connection.
+class Listener {
+ public:
+  Listener() : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 8);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~Listener() { close(fd); }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port) + "/" + path;
+  }
+  bool contacted() const {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd;
+  int port = 0;
+};
+
+// Everything the readers write to standard error while they run.
+template <typename F>
+std::string stderrOf(F&& run) {
+  velra_test::TempDir dir;
+  const std::string file = dir.file("stderr");
+  const int saved = dup(2);
+  const int target = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(target, 2);
+  run();
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(target);
+  return velra_test::readFile(file);
+}
+
+struct Hostile {
+  const char* name;
+  std::string text;
+};
+
+std::vector<Hostile> hostileDocuments(const std::string& fileUrl, const std::string& dtdUrl,
+                                      const Listener& net) {
+  const std::string laughs =
+      "<!ENTITY a \"<path id='kvg:04e00-s1' d='x'/>\">"
+      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+      "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+      "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">"
+      "<!ENTITY v \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\">"
+      "<!ENTITY w \"&v;&v;&v;&v;&v;&v;&v;&v;&v;&v;\"><!ENTITY x \"&w;&w;&w;&w;&w;&w;&w;&w;&w;&w;\">"
+      "<!ENTITY y \"&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;\"><!ENTITY z \"&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;\">"
+      "<!ENTITY zz \"&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;\"><!ENTITY zzz \"&zz;&zz;&zz;&zz;&zz;&zz;&zz;&zz;\">";
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<g id=\"kvg:04e00\">";
+  deep += "<path id=\"kvg:04e00-s1\" d=\"deep\"/>";
+  for (int i = 0; i < 100000; ++i) deep += "</g>";
+  return {
+      {"external entity (file)",
+       "<!DOCTYPE svg [<!ENTITY leak SYSTEM \"" + fileUrl + "\">]><svg><g id=\"kvg:04e00\">&leak;</g></svg>"},
+      {"external entity (network)",
+       "<!DOCTYPE svg [<!ENTITY leak SYSTEM \"" + net.url("leak.xml") + "\">]><svg><g id=\"kvg:04e00\">&leak;</g></svg>"},
+      {"external parameter entity",
+       "<!DOCTYPE svg [<!ENTITY % leak SYSTEM \"" + dtdUrl + "\"> %leak;]><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
+      {"parameter entity over the network",
+       "<!DOCTYPE svg [<!ENTITY % leak SYSTEM \"" + net.url("leak.dtd") + "\"> %leak;]><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
+      {"external DTD (file)",
+       "<!DOCTYPE svg SYSTEM \"" + dtdUrl + "\"><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
+      {"external DTD that fetches",
+       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.0//EN\" \"" + net.url("svg10.dtd") + "\"><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
+      {"billion laughs in content", "<!DOCTYPE svg [" + laughs + "]><svg><g id=\"kvg:04e00\">&i;</g></svg>"},
+      {"billion laughs in an attribute",
+       "<!DOCTYPE svg [" + laughs + "]><svg><g id=\"kvg:04e00\"><path id=\"kvg:04e00-s1&zzz;\" d=\"&zzz;\"/></g></svg>"},
+      {"deep nesting", "<svg>" + deep + "</svg>"},
+  };
+}
+
+void expectNothingLeaks(bool hostDefaultsLoadEverything) {
+  velra_test::TempDir dir;
+  const std::string leak = dir.file("leak.xml");
+  const std::string dtd = dir.file("leak.dtd");
+  velra_test::writeFile(leak, "<g id=\"kvg:04e00-g1\"><path id=\"kvg:04e00-s1\" d=\"LEAK\"/></g>");
+  velra_test::writeFile(dtd, "<!ENTITY strokes \"<g id='kvg:04e00-g1'><path id='kvg:04e00-s1' d='LEAK'/></g>\">"
+                             "<!ATTLIST g id CDATA 'kvg:04e00-g2'>");
+  if (hostDefaultsLoadEverything) {
+    // A host may flip libxml2's process-wide defaults; the readers must not follow them.
+    xmlSubstituteEntitiesDefault(1);
+    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+  }
+  const OpenWatch leakWatch(leak);
+  const OpenWatch dtdWatch(dtd);
+  const Listener net;
+  for (const auto& c : hostileDocuments("file://" + leak, "file://" + dtd, net)) {
+    SCOPED_TRACE(c.name);
+    const std::string errors = stderrOf([&] {
+      EXPECT_TRUE(strokePathsFromKanjiVgSvg(c.text).empty());
+      EXPECT_TRUE(strokeGroupsFromKanjiVgSvg(c.text).empty());
+    });
+    EXPECT_EQ(errors, "");
+  }
+  EXPECT_FALSE(leakWatch.touched());
+  EXPECT_FALSE(dtdWatch.touched());
+  EXPECT_FALSE(net.contacted());
+}
+
+TEST(KanjiVgSvgReaders, HostileDocumentsOpenFetchAndExpandNothing) { expectNothingLeaks(false); }
+
+TEST(KanjiVgSvgReaders, HostileDocumentsIgnoreTheHostsParserDefaults) { expectNothingLeaks(true); }
+
+// The real files carry an internal DTD subset and a public DTD address; the
+// readers still answer from the document alone.
+TEST(KanjiVgSvgReaders, RealDoctypeFetchesNothing) {
+  const Listener net;
+  std::string text = velra_test::readFile(velra_test::sharedDataPath("kanjivg/sample/065e5.svg"));
+  const std::string published = "http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd";
+  text.replace(text.find(published), published.size(), net.url("svg10.dtd"));
+  EXPECT_EQ(strokePathsFromKanjiVgSvg(text).size(), 4u);
+  EXPECT_EQ(strokeGroupsFromKanjiVgSvg(text).size(), 4u);
+  EXPECT_FALSE(net.contacted());
+}
+
+}  // namespace
