@@ -15,6 +15,7 @@ namespace Search {
 class VELRA_API DictSearch {
  public:
   class JMDICT;
+  class TATOEBA;
   class JLPT;
   class KANJI_SVG;
   class SYNONYMS;
@@ -37,6 +38,7 @@ class VELRA_API DictSearch {
   // Members in the declared order; the front ends are built and destroyed
   // in the order JMDICT, KANJIDICT, TATOEBA, JLPT, KANJI_SVG, SYNONYMS, UNIDICT.
   std::unique_ptr<JMDICT> jmdict;
+  std::unique_ptr<TATOEBA> tatoeba;
   std::unique_ptr<JLPT> jlpt;
   std::unique_ptr<KANJI_SVG> kanjiSvg;
   std::unique_ptr<SYNONYMS> synonyms;

@@ -103,24 +103,42 @@ const std::vector<TableRow> kKanjidicRows = {
     {Table::KanjiDictKun, {{"read", "ねこ"}, {"kanjiID", "3"}}},
 };
 
-// Tatoeba: two Japanese sentences with English and Russian translations.
+// Tatoeba: Japanese sentences with English and Russian translations. Sentence
+// ids 901 < 4705 < 10001 sort the other way round as text; 4705 has two
+// English translations, 4771 none; 10001 is indexed twice under 猫.
 const std::vector<TableRow> kTatoebaRows = {
     {Table::TatoebaJPNExamples, {{"ID", "4705"}, {"example", "私は猫が好きです。"}}},
     {Table::TatoebaJPNExamples, {{"ID", "4770"}, {"example", "朝ご飯を食べましたか。"}}},
+    {Table::TatoebaJPNExamples, {{"ID", "901"}, {"example", "猫がいる。"}}},
+    {Table::TatoebaJPNExamples, {{"ID", "10001"}, {"example", "猫は猫です。"}}},
+    {Table::TatoebaJPNExamples, {{"ID", "4771"}, {"example", "これは朝ご飯です。"}}},
     {Table::TatoebaENGExamples, {{"ID", "1474"}, {"example", "I like cats."}}},
+    {Table::TatoebaENGExamples, {{"ID", "1475"}, {"example", "I love cats."}}},
     {Table::TatoebaENGExamples, {{"ID", "1520"}, {"example", "Did you eat breakfast?"}}},
+    {Table::TatoebaENGExamples, {{"ID", "1600"}, {"example", "There's a cat."}}},
+    {Table::TatoebaENGExamples, {{"ID", "1700"}, {"example", "A cat is a cat."}}},
     {Table::TatoebaRUSExamples, {{"ID", "401632"}, {"example", "Я люблю кошек."}}},
     {Table::TatoebaJPNENGLinks, {{"JPNID", "4705"}, {"ENGID", "1474"}}},
     {Table::TatoebaJPNENGLinks, {{"JPNID", "4770"}, {"ENGID", "1520"}}},
+    {Table::TatoebaJPNENGLinks, {{"JPNID", "4705"}, {"ENGID", "1475"}}},
+    {Table::TatoebaJPNENGLinks, {{"JPNID", "901"}, {"ENGID", "1600"}}},
+    {Table::TatoebaJPNENGLinks, {{"JPNID", "10001"}, {"ENGID", "1700"}}},
     {Table::TatoebaJPNRUSLinks, {{"JPNID", "4705"}, {"RUSID", "401632"}}},
     {Table::TatoebaTranscriptions, {{"TatoebaID", "4705"}, {"transcription", "[私|わたし]は[猫|ねこ]が[好|す]きです。"}}},
     {Table::TatoebaIndices, {{"plain_form", "猫"}, {"reading", "ねこ"}, {"good_example", "1"}, {"TatoebaID", "4705"}}},
     {Table::TatoebaIndices, {{"plain_form", "好き"}, {"reading", "すき"}, {"good_example", "0"}, {"TatoebaID", "4705"}}},
     {Table::TatoebaIndices, {{"plain_form", "食べる"}, {"reading", "たべる"}, {"as_written", "食べました"}, {"good_example", "1"}, {"TatoebaID", "4770"}}},
+    {Table::TatoebaIndices, {{"plain_form", "猫"}, {"reading", "ねこ"}, {"good_example", "0"}, {"TatoebaID", "901"}}},
+    {Table::TatoebaIndices, {{"plain_form", "居る"}, {"reading", "いる"}, {"as_written", "いる"}, {"good_example", "0"}, {"TatoebaID", "901"}}},
+    {Table::TatoebaIndices, {{"plain_form", "猫"}, {"reading", "ねこ"}, {"good_example", "1"}, {"TatoebaID", "10001"}}},
+    {Table::TatoebaIndices, {{"plain_form", "猫"}, {"reading", "ねこ"}, {"good_example", "0"}, {"TatoebaID", "10001"}}},
+    {Table::TatoebaIndices, {{"plain_form", "朝御飯"}, {"reading", "あさごはん"}, {"as_written", "朝ご飯"}, {"good_example", "0"}, {"TatoebaID", "4770"}}},
+    {Table::TatoebaIndices, {{"plain_form", "朝御飯"}, {"reading", "あさごはん"}, {"as_written", "朝ご飯"}, {"good_example", "1"}, {"TatoebaID", "4771"}}},
 };
 
 const std::vector<TableRow> kTatoebaAudioRows = {
     {Table::TatoebaAudio, {{"ID", "4705"}, {"AudioID", "4705"}, {"Author", "arnab"}, {"License", "CC BY 4.0"}, {"AuthorLink", "https://tatoeba.org/user/profile/arnab"}}},
+    {Table::TatoebaAudio, {{"ID", "10001"}, {"AudioID", "20451"}, {"Author", "fekundulo"}, {"License", "CC BY-NC 4.0"}, {"AuthorLink", "https://tatoeba.org/user/profile/fekundulo"}}},
 };
 
 const std::vector<TableRow> kWordNetRows = {

@@ -70,4 +70,13 @@ constexpr std::uint32_t kNihon = 1582710;     // 日本 にほん, にっぽん 
 constexpr std::uint32_t kArigatou = 1225940;  // ありがとう "thank you", kana only
 }  // namespace words
 
+// Tatoeba sentence ids of the standard rows.
+namespace sentences {
+constexpr unsigned kCatLiked = 4705;     // 私は猫が好きです。 two English, one Russian, audio 4705
+constexpr unsigned kBreakfast = 4770;    // 朝ご飯を食べましたか。 English, no audio
+constexpr unsigned kCatThere = 901;      // 猫がいる。 English, no audio
+constexpr unsigned kCatIsCat = 10001;    // 猫は猫です。 English, audio 20451
+constexpr unsigned kUntranslated = 4771;  // これは朝ご飯です。 no translation, no audio
+}  // namespace sentences
+
 }  // namespace velra_test

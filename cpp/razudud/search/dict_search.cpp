@@ -6,6 +6,7 @@
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_kanjivg.h"
 #include "search/dict_search_synonyms.h"
+#include "search/dict_search_tatoeba.h"
 #include "search/dict_search_unidict.h"
 
 namespace Search {
@@ -15,6 +16,7 @@ DictSearch::DictSearch() {
   corpus = std::make_shared<Razudud::CorpusAccessPoint>(std::string());
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
+  tatoeba = std::make_unique<TATOEBA>(corpus.get());
   jlpt = std::make_unique<JLPT>(corpus.get());
   kanjiSvg = std::make_unique<KANJI_SVG>(corpus.get());
   synonyms = std::make_unique<SYNONYMS>(corpus.get());
@@ -23,6 +25,7 @@ DictSearch::DictSearch() {
 
 DictSearch::~DictSearch() {
   jmdict.reset();
+  tatoeba.reset();
   jlpt.reset();
   kanjiSvg.reset();
   synonyms.reset();

@@ -9,6 +9,7 @@
 
 #include "corpus/corpus_base.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_tatoeba.h"
 #include "settings/paths.h"
 #include "support/settings_env.h"
 #include "support/test_corpus.h"
@@ -52,6 +53,8 @@ TEST_F(DictSearchOnMainCorpus, SharedInstanceIsBuiltOnceOnTheIndexedMainCorpus) 
   EXPECT_EQ(userVersion(), 2);
   EXPECT_EQ(searchReading(*first, "食%"), (Ids{kTaberu, kKuu}));
   EXPECT_EQ(searchReading(*first, "thank you"), Ids{kArigatou});
+  EXPECT_EQ(velra_test::timedCalls("TATOEBA"), 1u);
+  EXPECT_EQ(first->tatoeba->examples_for_reading("ねこ", 0).size(), 4u);
 }
 
 TEST_F(DictSearchOnMainCorpus, ConcurrentFirstUseBuildsOneFrontDoor) {
@@ -95,6 +98,7 @@ TEST(DictSearchWithoutCorpus, AnUnopenableCorpusStillGivesAFrontDoorThatFindsNot
   ASSERT_TRUE(door->jmdict);
   EXPECT_FALSE(door->corpus->database());
   EXPECT_EQ(searchReading(*door, "ねこ"), Ids{});
+  EXPECT_EQ(door->tatoeba->examples_by_english_text("cat", 0), Ids{});
   door->preload();
 }
 

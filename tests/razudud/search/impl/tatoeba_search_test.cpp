@@ -1,0 +1,327 @@
+#include "razudud/search/impl/tatoeba_search.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "corpus/corpus_access_point.h"
+#include "support/temp_dir.h"
+#include "support/test_corpus.h"
+#include "tinylog/tinylog.h"
+
+using namespace velra_test::sentences;
+using Ids = Search::TatoebaSearch::Ids;
+using Texts = Search::TatoebaSearch::Texts;
+
+namespace {
+
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMaxI64 = std::numeric_limits<std::int64_t>::max();
+
+Ids sorted(Ids ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+Texts sorted(Texts texts) {
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// The standard test corpus merged into a main corpus, and a second plain
+// connection to change it behind the search's back.
+class TatoebaSearchTest : public ::testing::Test {
+ protected:
+  TatoebaSearchTest()
+      : path(velra_test::makeTestCorpus(dir.path().string(), velra_test::CorpusForm::Merged)),
+        corpus(path),
+        search(&corpus) {}
+
+  void exec(const std::string& sql) {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    db.exec(sql);
+  }
+
+  velra_test::TempDir dir;
+  std::string path;
+  Razudud::CorpusAccessPoint corpus;
+  Search::TatoebaSearch search;
+};
+
+TEST_F(TatoebaSearchTest, IndexQueriesListEverySentenceAsOftenAsIndexed) {
+  struct Case {
+    const char* name;
+    Ids (Search::TatoebaSearch::*query)(const std::string&, std::uint64_t) const;
+    std::string word;
+    Ids ids;
+  };
+  const Case cases[] = {
+      {"plain form", &Search::TatoebaSearch::examples_for_plain_form, "猫",
+       {kCatThere, kCatLiked, kCatIsCat, kCatIsCat}},
+      {"reading", &Search::TatoebaSearch::example_ids_by_reading, "ねこ",
+       {kCatThere, kCatLiked, kCatIsCat, kCatIsCat}},
+      {"voiced plain form", &Search::TatoebaSearch::voiced_examples_for_plain_form, "猫",
+       {kCatLiked, kCatIsCat, kCatIsCat}},
+      {"voiced reading", &Search::TatoebaSearch::example_ids_by_reading_with_audio, "ねこ",
+       {kCatLiked, kCatIsCat, kCatIsCat}},
+      {"voiced, none recorded", &Search::TatoebaSearch::voiced_examples_for_plain_form, "食べる", {}},
+      {"absent plain form", &Search::TatoebaSearch::examples_for_plain_form, "犬", {}},
+      {"absent reading", &Search::TatoebaSearch::example_ids_by_reading, "いぬ", {}},
+      {"whole values only", &Search::TatoebaSearch::example_ids_by_reading, "ね", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((search.*c.query)(c.word, 0), c.ids);
+  }
+}
+
+// A limit is bound as a 64-bit integer; 0 and values beyond the signed
+// range (a negative limit passed through) mean no limit.
+TEST_F(TatoebaSearchTest, LimitsAboveThirtyTwoBitsOrNegativeMeanNoLimit) {
+  struct Case {
+    std::uint64_t limit;
+    std::size_t plainForms;  // of four index rows of 猫
+    std::size_t voiced;      // of three recorded ones
+    std::size_t english;     // of three sentences translated with "cat"
+  };
+  const Case cases[] = {
+      {0, 4, 3, 3},        {1, 1, 1, 1},         {2, 2, 2, 2},
+      {1ull << 32, 4, 3, 3}, {kMaxI64, 4, 3, 3}, {kMaxI64 + 1, 4, 3, 3},
+      {kMaxU64, 4, 3, 3},  // -1 from a script
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    tinylog::Capture cap;
+    EXPECT_EQ(search.examples_for_plain_form("猫", c.limit).size(), c.plainForms);
+    EXPECT_EQ(search.example_ids_by_reading("ねこ", c.limit).size(), c.plainForms);
+    EXPECT_EQ(search.voiced_examples_for_plain_form("猫", c.limit).size(), c.voiced);
+    EXPECT_EQ(search.example_ids_by_reading_with_audio("ねこ", c.limit).size(), c.voiced);
+    EXPECT_EQ(search.examples_by_english_text("cat", c.limit).size(), c.english);
+    EXPECT_FALSE(cap.contains("Exception"));
+  }
+}
+
+TEST_F(TatoebaSearchTest, PlainFormsWithoutLimitAreCachedEmptyListsToo) {
+  EXPECT_EQ(search.examples_for_plain_form("猫", 0).size(), 4u);
+  EXPECT_EQ(search.examples_for_plain_form("犬", 0), Ids{});
+  exec("DELETE FROM TatoebaIndices; INSERT INTO TatoebaIndices (plain_form, TatoebaID) "
+       "VALUES ('犬', 1);");
+  EXPECT_EQ(search.examples_for_plain_form("猫", 0).size(), 4u);
+  EXPECT_EQ(search.examples_for_plain_form("犬", 0), Ids{});
+  // With a limit the cache is neither read nor filled.
+  EXPECT_EQ(search.examples_for_plain_form("猫", 5), Ids{});
+  EXPECT_EQ(search.examples_for_plain_form("犬", 5), Ids{1});
+}
+
+TEST_F(TatoebaSearchTest, PlainFormCacheForgetsTheLeastRecentlyUsed) {
+  const auto askOthers = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) search.examples_for_plain_form("w" + std::to_string(i), 0);
+  };
+  search.examples_for_plain_form("猫", 0);
+  search.examples_for_plain_form("好き", 0);
+  askOthers(0, 2046);  // the cache is full
+  search.examples_for_plain_form("猫", 0);  // now the most recent
+  askOthers(2046, 1);  // evicts 好き
+  exec("DELETE FROM TatoebaIndices;");
+  EXPECT_EQ(search.examples_for_plain_form("猫", 0).size(), 4u);
+  EXPECT_EQ(search.examples_for_plain_form("好き", 0), Ids{});
+}
+
+TEST_F(TatoebaSearchTest, InflectedFormsUniteIndexAndSentenceText) {
+  struct Case {
+    std::string text;
+    Ids all;
+    Ids voiced;
+  };
+  const Case cases[] = {
+      {"朝ご飯", {kBreakfast, kUntranslated}, {}},
+      {"猫", {kCatThere, kCatLiked, kCatIsCat}, {kCatLiked, kCatIsCat}},
+      {"食べました", {kBreakfast}, {}},
+      {"犬", {}, {}},
+      {"", {kCatThere, kCatLiked, kBreakfast, kUntranslated, kCatIsCat}, {kCatLiked, kCatIsCat}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Ids all = search.example_ids_by_inflected_form(c.text);
+    EXPECT_EQ(sorted(all), c.all);
+    EXPECT_EQ(all.size(), c.all.size());  // never an id twice
+    EXPECT_EQ(sorted(search.example_ids_by_inflected_form_with_audio(c.text)), c.voiced);
+  }
+}
+
+TEST_F(TatoebaSearchTest, EnglishTextIsCaseBlindAndOrderedByNumericId) {
+  struct Case {
+    std::string text;
+    std::uint64_t limit;
+    Ids ids;
+  };
+  // As text, "10001" < "4705" < "901".
+  const Case cases[] = {
+      {"cat", 0, {kCatThere, kCatLiked, kCatIsCat}},
+      {"CAT", 0, {kCatThere, kCatLiked, kCatIsCat}},
+      {"cat", 2, {kCatThere, kCatLiked}},
+      {"breakfast", 0, {kBreakfast}},
+      {"dog", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(c.limit));
+    EXPECT_EQ(search.examples_by_english_text(c.text, c.limit), c.ids);
+  }
+}
+
+TEST_F(TatoebaSearchTest, EnglishTextLogsItsSearch) {
+  tinylog::Capture cap;
+  search.examples_by_english_text("cat", 0);
+  const auto texts = cap.texts(tinylog::debug);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Searching for examples by English text: 'cat'\n");
+  EXPECT_EQ(texts[1].rfind("SQL: SELECT DISTINCT", 0), 0u);
+  EXPECT_NE(texts[1].find("'%cat%'"), std::string::npos);
+  EXPECT_EQ(texts[2], "Found 3 examples for English text 'cat'\n");
+}
+
+TEST(TatoebaSearch, EmptyTextsFindNothingWithoutAQuery) {
+  Search::TatoebaSearch search(nullptr);  // any query would log an error
+  tinylog::Capture cap;
+  EXPECT_EQ(search.examples_by_english_text("", 0), Ids{});
+  EXPECT_EQ(search.examples_containing("", 10), Ids{});
+  EXPECT_EQ(search.translated_examples_exactly(""), Ids{});
+  EXPECT_FALSE(cap.contains("Exception"));
+}
+
+TEST_F(TatoebaSearchTest, RandomSamplesDrawTranslatedSentences) {
+  const Ids translated = {kCatThere, kCatLiked, kBreakfast, kCatIsCat};
+  const Ids catTranslated = {kCatThere, kCatLiked, kCatIsCat};
+  EXPECT_EQ(search.random_translated_examples(0), Ids{});
+  EXPECT_EQ(search.random_translated_examples(2).size(), 2u);
+  // Huge counts reserve only what a result can hold and give every sentence once.
+  for (std::uint64_t count : {std::uint64_t{100}, kMaxI64, kMaxI64 + 1, kMaxU64}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(sorted(search.random_translated_examples(count)), translated);
+    EXPECT_EQ(sorted(search.examples_containing("猫", count)), catTranslated);
+  }
+  EXPECT_EQ(search.examples_containing("朝ご飯", 10), Ids{kBreakfast});  // 4771 is untranslated
+  EXPECT_EQ(search.examples_containing("猫", 1).size(), 1u);
+  EXPECT_EQ(search.examples_containing("猫", 0), Ids{});
+}
+
+TEST_F(TatoebaSearchTest, TranslatedExactly) {
+  EXPECT_EQ(search.translated_examples_exactly("猫がいる。"), Ids{kCatThere});
+  EXPECT_EQ(search.translated_examples_exactly("これは朝ご飯です。"), Ids{});
+  EXPECT_EQ(search.translated_examples_exactly("猫"), Ids{});
+}
+
+TEST_F(TatoebaSearchTest, SentenceTextsAndTranslations) {
+  EXPECT_EQ(search.tatoeba_example(kCatLiked), "私は猫が好きです。");
+  EXPECT_EQ(search.tatoeba_example(kUntranslated), "これは朝ご飯です。");
+  EXPECT_EQ(search.tatoeba_example(1), "");
+  EXPECT_EQ(sorted(search.tatoeba_translation_eng(kCatLiked)), (Texts{"I like cats.", "I love cats."}));
+  EXPECT_EQ(search.tatoeba_translation_eng(kBreakfast), Texts{"Did you eat breakfast?"});
+  EXPECT_EQ(search.tatoeba_translation_eng(kUntranslated), Texts{});
+  EXPECT_EQ(search.tatoeba_translation_rus(kCatLiked), Texts{"Я люблю кошек."});
+  EXPECT_EQ(search.tatoeba_translation_rus(kBreakfast), Texts{});
+}
+
+TEST_F(TatoebaSearchTest, SentenceTextsStayCachedButAbsentOnesAreNot) {
+  EXPECT_EQ(search.tatoeba_example(kCatLiked), "私は猫が好きです。");
+  EXPECT_EQ(search.tatoeba_example(7), "");
+  exec("DELETE FROM TatoebaJPNExamples; INSERT INTO TatoebaJPNExamples VALUES (7, 'a');");
+  EXPECT_EQ(search.tatoeba_example(kCatLiked), "私は猫が好きです。");
+  EXPECT_EQ(search.tatoeba_example(7), "a");
+}
+
+TEST_F(TatoebaSearchTest, SentenceCacheForgetsTheLeastRecentlyUsed) {
+  exec("WITH RECURSIVE n(i) AS (SELECT 20000 UNION ALL SELECT i + 1 FROM n WHERE i < 22047) "
+       "INSERT INTO TatoebaJPNExamples SELECT i, 'x' FROM n;");
+  search.tatoeba_example(kCatLiked);
+  search.tatoeba_example(kCatThere);
+  for (unsigned id = 20000; id < 20000 + 2046; ++id) search.tatoeba_example(id);
+  search.tatoeba_example(kCatLiked);  // now the most recent
+  search.tatoeba_example(22046);      // evicts kCatThere
+  exec("DELETE FROM TatoebaJPNExamples;");
+  EXPECT_EQ(search.tatoeba_example(kCatLiked), "私は猫が好きです。");
+  EXPECT_EQ(search.tatoeba_example(kCatThere), "");
+}
+
+TEST_F(TatoebaSearchTest, Recordings) {
+  EXPECT_EQ(search.audio_for_example(kCatLiked), 4705u);
+  EXPECT_EQ(search.audio_for_example(kCatIsCat), 20451u);
+  EXPECT_EQ(search.audio_for_example(kCatThere), 0u);
+  EXPECT_EQ(search.author_for_audio_example(20451), "fekundulo");
+  EXPECT_EQ(search.license_for_audio_example(20451), "CC BY-NC 4.0");
+  EXPECT_EQ(search.author_for_audio_example(1), "");
+  EXPECT_EQ(search.license_for_audio_example(1), "");
+}
+
+TEST(TatoebaSearch, AudioLinkNeedsNoCorpus) {
+  Search::TatoebaSearch search(nullptr);
+  tinylog::Capture cap;
+  EXPECT_EQ(search.url_for_audio_example(0), "https://tatoeba.org/en/audio/download/0");
+  EXPECT_EQ(search.url_for_audio_example(4294967295u),
+            "https://tatoeba.org/en/audio/download/4294967295");
+  EXPECT_EQ(cap.texts(tinylog::debug).front(),
+            "Downloading link for the audio for the sentence 0: "
+            "https://tatoeba.org/en/audio/download/0\n");
+}
+
+// A corpus without the Tatoeba tables: every operation logs the error and
+// answers empty, and nothing failed is cached.
+TEST(TatoebaSearch, DatabaseErrorsGiveEmptyResultsAndCacheNothing) {
+  velra_test::TempDir dir;
+  const std::string path = dir.file("bare.db3");
+  velra_test::TestCorpus(path).fill(velra_test::Dict::JMdict);
+  Razudud::CorpusAccessPoint corpus(path);
+  Search::TatoebaSearch search(&corpus);
+  struct Case {
+    const char* line;  // the start of the error line
+    std::function<bool()> empty;
+  };
+  const Case cases[] = {
+      {"Exception: ", [&] { return search.examples_for_plain_form("猫", 0).empty(); }},
+      {"Exception: ", [&] { return search.examples_for_plain_form("猫", 3).empty(); }},
+      {"Exception: ", [&] { return search.voiced_examples_for_plain_form("猫", 0).empty(); }},
+      {"Exception: ", [&] { return search.example_ids_by_reading("ねこ", 0).empty(); }},
+      {"Exception: ", [&] { return search.example_ids_by_reading_with_audio("ねこ", 0).empty(); }},
+      {"Exception: ", [&] { return search.example_ids_by_inflected_form("猫").empty(); }},
+      {"Exception: ", [&] { return search.example_ids_by_inflected_form_with_audio("猫").empty(); }},
+      {"Exception: ", [&] { return search.examples_by_english_text("cat", 0).empty(); }},
+      {"Exception: ", [&] { return search.random_translated_examples(3).empty(); }},
+      {"Exception: ", [&] { return search.examples_containing("猫", 3).empty(); }},
+      {"Exception: ", [&] { return search.translated_examples_exactly("猫").empty(); }},
+      {"Exception: ", [&] { return search.tatoeba_translation_eng(kCatLiked).empty(); }},
+      {"Exception: ", [&] { return search.tatoeba_translation_rus(kCatLiked).empty(); }},
+      {"Exception: ", [&] { return search.audio_for_example(kCatLiked) == 0; }},
+      {"SQL Exception: ", [&] { return search.author_for_audio_example(4705).empty(); }},
+      {"SQL Exception: ", [&] { return search.license_for_audio_example(4705).empty(); }},
+      {"SQL exception: ", [&] { return search.tatoeba_example(kCatLiked).empty(); }},
+  };
+  for (const auto& c : cases) {
+    tinylog::Capture cap;
+    EXPECT_TRUE(c.empty());
+    const auto texts = cap.texts(tinylog::debug);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind(c.line, 0), 0u) << texts.back();
+  }
+  velra_test::TestCorpus(path).fill(velra_test::Dict::Tatoeba);
+  EXPECT_EQ(search.examples_for_plain_form("猫", 0).size(), 4u);
+  EXPECT_EQ(search.tatoeba_example(kCatLiked), "私は猫が好きです。");
+}
+
+TEST(TatoebaSearch, ErrorLineNamesTheOperation) {
+  Search::TatoebaSearch search(nullptr);
+  tinylog::Capture cap;
+  search.example_ids_by_reading("ねこ", 0);
+  search.author_for_audio_example(1);
+  search.tatoeba_example(1);
+  const auto texts = cap.texts(tinylog::debug);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find(" at example_ids_by_reading "), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find(" at author_for_audio_example "), std::string::npos) << texts[1];
+  EXPECT_EQ(texts[2], "SQL exception: the corpus has no database connection\r\n");
+}
+
+}  // namespace
