@@ -15,6 +15,7 @@ namespace Search {
 class VELRA_API DictSearch {
  public:
   class JMDICT;
+  class KANJIDICT;
 
   // A complete front door on the main corpus of the settings. A corpus that
   // cannot be opened still gives a front door whose searches answer empty.
@@ -31,6 +32,7 @@ class VELRA_API DictSearch {
   void preload();
 
   std::unique_ptr<JMDICT> jmdict;
+  std::unique_ptr<KANJIDICT> kanjidict;
   std::shared_ptr<Razudud::CorpusBase> corpus;
 };
 

@@ -3,6 +3,7 @@
 #include "corpus/corpus_access_point.h"
 #include "metrics/metrics.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_kanjidict.h"
 
 namespace Search {
 
@@ -11,10 +12,12 @@ DictSearch::DictSearch() {
   corpus = std::make_shared<Razudud::CorpusAccessPoint>(std::string());
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
+  kanjidict = std::make_unique<KANJIDICT>(corpus.get());
 }
 
 DictSearch::~DictSearch() {
   jmdict.reset();
+  kanjidict.reset();
   corpus.reset();
 }
 
