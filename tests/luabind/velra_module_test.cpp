@@ -1,5 +1,6 @@
 #include "luabind/velra_module.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <lualib.h>
 
 #include "luabind/lua_module_loader.h"
+#include "support/lua_eval.h"
 #include "tinylog/tinylog.h"
 
 namespace {
@@ -53,6 +55,81 @@ TEST(VelraModule, RequireByNameAsLuaDoes) {
     assert(require("LuaUnit").VERSION == "3.4")
   )")),
             "");
+}
+
+// The entry's own lines frame the registration steps, which run in their
+// fixed order before any module is preloaded.
+TEST(VelraModule, RegistersInTheFixedOrderBeforePreloading) {
+  const std::vector<std::string> steps = {
+      "Loading Velra module\n",      "Registering DictManagement\n", "Registering KanaProcessor\n",
+      "Registering DictSearch\n",    "Registering UserNotes\n",      "Registering Notes\n",
+      "Registering Settings\n",      "Registering Unicode\n",        "Registering Grammar\n",
+      "Registering ScriptUtilities\n", "Registering SpeechHost\n",   "Pelk module loaded\n",
+  };
+  tinylog::Capture cap;
+  State L = freshState();
+  ASSERT_EQ(luaopen_velra_core(L.get()), 1);
+  std::vector<std::string> logged = cap.texts(tinylog::debug);
+  std::vector<std::string> seen;
+  std::size_t firstPreload = logged.size();
+  std::size_t speechHost = 0;
+  for (std::size_t i = 0; i < logged.size(); ++i) {
+    if (std::find(steps.begin(), steps.end(), logged[i]) != steps.end()) seen.push_back(logged[i]);
+    if (logged[i] == "Registering SpeechHost\n") speechHost = i;
+    if (logged[i].rfind("Preloading module ", 0) == 0) firstPreload = std::min(firstPreload, i);
+  }
+  EXPECT_EQ(seen, steps);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.front(), steps.front());
+  EXPECT_EQ(logged.back(), steps.back());
+  EXPECT_GT(firstPreload, speechHost);
+  EXPECT_LT(firstPreload, logged.size());
+}
+
+// Every global that the scripting interface has so far, in the shared state
+// that the library creates.
+TEST(VelraModule, SharedStateHasEveryGlobal) {
+  struct Global {
+    const char* name;
+    const char* type;
+  } globals[] = {
+      {"print", "function"},
+      {"isJCommonKanji", "function"},
+      {"isJRareKanji", "function"},
+      {"isJKanji", "function"},
+      {"isJKatakana", "function"},
+      {"isJHiragana", "function"},
+      {"isJPunctuation", "function"},
+      {"isLPunctuation", "function"},
+      {"isCyrillic", "function"},
+      {"isLatin", "function"},
+      {"isEndsWithA", "function"},
+      {"isEndsWithI", "function"},
+      {"isEndsWithU", "function"},
+      {"isEndsWithE", "function"},
+      {"isEndsWithO", "function"},
+      {"toRomaji", "function"},
+      {"fromRomaji", "function"},
+      {"toKiriji", "function"},
+      {"fromKiriji", "function"},
+      {"katakanaToHiragana", "function"},
+      {"hiraganaToKatakana", "function"},
+      {"generateKanaString", "function"},
+      {"generateRomajiString", "function"},
+      {"generateKirijiString", "function"},
+      {"RomanizationTypes", "function"},
+      {"Unicode", "table"},
+      {"Settings", "table"},
+      {"runScriptFromTextFile", "function"},
+  };
+  for (const Global& g : globals) {
+    EXPECT_EQ(velra_test::evalExpression(std::string("type(") + g.name + ")").value,
+              std::string("\"") + g.type + "\"")
+        << g.name;
+  }
+  // The replacement print, not Lua's own: it is a C function of the library.
+  EXPECT_EQ(velra_test::evalExpression("debug.getinfo(print, 'S').what").value, R"("C")");
+  EXPECT_EQ(velra_test::evalExpression("print == require('_G').print").value, "true");
 }
 
 // A failed seeding step ends the entry with no result, and says why.

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -81,6 +82,33 @@ TEST(VelraRun, RejectsABadCommandLine) {
     EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
     EXPECT_THAT(r.err, HasSubstr("usage: velra-run"));
   }
+}
+
+// A host's script reaches the kana, Unicode and Settings globals; a bad call
+// is a Lua error for the script, never the end of the host.
+TEST(VelraRun, ScriptsReachTheGlobalsOfTheLibrary) {
+  velra_test::TempDir dir;
+  std::string script = dir.file("globals.lua");
+  velra_test::writeFile(
+      script,
+      "print(toRomaji('ひらがな', RomanizationTypes().Hepburn), fromRomaji('kana', true))\n"
+      "print(table.concat(Unicode.toUTF32('猫'), ','), Unicode.fromUTF32({0x72AC}))\n"
+      "print(Settings.getMainDatabasePath())\n"
+      "Settings.setDictionaryEnabled('TATOEBA_AUDIO', true)\n"
+      "print(pcall(function() return toRomaji('か', 1) end))\n"
+      "isJKanji('not a code point')\n"
+      "print('never')\n");
+  ProgramResult r = velraRun(dir, {script});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string expected = "hiragana\tカナ\n29483\t犬\n";
+  expected += dir.file("corpus.db3") + "\n";
+  expected += "\t" + script +  // pcall's false prints nothing but its separator
+              ":5: bad argument #2 to 'toRomaji' (Only Hepburn romanization is supported)\n";
+  EXPECT_EQ(r.out, expected);
+  YAML::Node saved = YAML::LoadFile(dir.file("config.yml"));
+  EXPECT_TRUE(saved["dictionaries"]["TATOEBA_AUDIO"]["enabled"].as<bool>());
+  EXPECT_THAT(velra_test::readFile(dir.file("state/log.txt")),
+              HasSubstr("Lua Error: " + script + ":6: bad argument #1 to 'isJKanji'"));
 }
 
 // The README's main job.

@@ -1,0 +1,4 @@
+#include "luabind/registrations.h"
+
+// The KanjiDictSearch table: no globals yet.
+void registerKanjiDictSearch(lua_State* /*L*/) {}

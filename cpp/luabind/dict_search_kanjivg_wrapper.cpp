@@ -1,0 +1,4 @@
+#include "luabind/registrations.h"
+
+// The GraphicsSearch table: no globals yet.
+void registerGraphicsSearch(lua_State* /*L*/) {}

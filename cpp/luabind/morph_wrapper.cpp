@@ -1,0 +1,4 @@
+#include "luabind/registrations.h"
+
+// The Morph table: no globals yet.
+void registerMorph(lua_State* /*L*/) {}

@@ -1,0 +1,4 @@
+#include "luabind/registrations.h"
+
+// The Tokenizer table: no globals yet.
+void registerTokenizer(lua_State* /*L*/) {}
