@@ -16,6 +16,8 @@ class VELRA_API DictSearch {
  public:
   class JMDICT;
   class KANJIDICT;
+  class JLPT;
+  class SYNONYMS;
 
   // A complete front door on the main corpus of the settings. A corpus that
   // cannot be opened still gives a front door whose searches answer empty.
@@ -31,8 +33,12 @@ class VELRA_API DictSearch {
   // Warms the corpus's page cache.
   void preload();
 
+  // Members in the declared order; the front ends are built and destroyed
+  // in the order JMDICT, KANJIDICT, TATOEBA, JLPT, KANJI_SVG, SYNONYMS, UNIDICT.
   std::unique_ptr<JMDICT> jmdict;
   std::unique_ptr<KANJIDICT> kanjidict;
+  std::unique_ptr<JLPT> jlpt;
+  std::unique_ptr<SYNONYMS> synonyms;
   std::shared_ptr<Razudud::CorpusBase> corpus;
 };
 

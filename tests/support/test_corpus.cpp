@@ -210,7 +210,10 @@ TestCorpus& TestCorpus::insert(Table table, const Row& row) {
 std::string makeTestCorpus(const std::string& folder, CorpusForm form) {
   const std::string built = folder + "/built.db3";
   TestCorpus(built).fillAll();
-  if (form == CorpusForm::AsBuilt) return built;
+  return form == CorpusForm::AsBuilt ? built : mergeIntoMainCorpus(folder, built);
+}
+
+std::string mergeIntoMainCorpus(const std::string& folder, const std::string& built) {
   const std::string main = folder + "/main.db3";
   Razudud::CorpusAccessPoint corpus(main);
   if (!corpus.mergeDatabase(built)) throw std::runtime_error("merging the test corpus failed");

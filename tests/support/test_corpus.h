@@ -53,6 +53,9 @@ enum class CorpusForm { AsBuilt, Merged };
 
 // Writes the full test corpus under folder and returns the path to search.
 std::string makeTestCorpus(const std::string& folder, CorpusForm form);
+// Merges the corpus file at built into a new, empty main corpus under folder
+// and returns the main corpus's path.
+std::string mergeIntoMainCorpus(const std::string& folder, const std::string& built);
 
 // Entry ids and words of the standard rows, for tests to look up.
 namespace words {

@@ -2,8 +2,10 @@
 
 #include "corpus/corpus_access_point.h"
 #include "metrics/metrics.h"
+#include "search/dict_search_jlpt.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_kanjidict.h"
+#include "search/dict_search_synonyms.h"
 
 namespace Search {
 
@@ -13,11 +15,15 @@ DictSearch::DictSearch() {
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
   kanjidict = std::make_unique<KANJIDICT>(corpus.get());
+  jlpt = std::make_unique<JLPT>(corpus.get());
+  synonyms = std::make_unique<SYNONYMS>(corpus.get());
 }
 
 DictSearch::~DictSearch() {
   jmdict.reset();
   kanjidict.reset();
+  jlpt.reset();
+  synonyms.reset();
   corpus.reset();
 }
 

@@ -3,7 +3,9 @@
 SQLite::Statement& StatementCache::acquire(SQLite::Database& db, const char* sql) {
   auto found = statements.find(sql);
   if (found != statements.end()) {
-    found->second->reset();
+    // The last step's error was reported where it happened; a reset must
+    // not raise it a second time.
+    found->second->tryReset();
     found->second->clearBindings();
     return *found->second;
   }

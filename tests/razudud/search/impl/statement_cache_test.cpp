@@ -40,4 +40,15 @@ TEST_F(StatementCacheTest, APrepareErrorPropagatesAndCachesNothing) {
   EXPECT_NO_THROW(cache.acquire(db, kBroken));
 }
 
+TEST_F(StatementCacheTest, AFailedStepDoesNotFailTheNextAcquire) {
+  static const char kCheck[] = "INSERT INTO t VALUES (?)";
+  db.exec("CREATE TABLE t (x CHECK (x > 0))");
+  SQLite::Statement& insert = cache.acquire(db, kCheck);
+  insert.bind(1, -1);
+  EXPECT_THROW(insert.exec(), SQLite::Exception);
+  SQLite::Statement& again = cache.acquire(db, kCheck);
+  again.bind(1, 1);
+  EXPECT_EQ(again.exec(), 1);
+}
+
 }  // namespace
