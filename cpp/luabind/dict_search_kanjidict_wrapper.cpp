@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "luabind/binding_kit.h"
-#include "luabind/lua_value_pushers.h"
 #include "luabind/registrations.h"
+#include "luabind/search_binding.h"
 #include "search/dict_search_kanjidict.h"
 
 namespace {
@@ -15,54 +15,38 @@ using Kanji = Search::DictSearch::KANJIDICT;
 
 const Kanji& kanji() { return *Search::DictSearch::sharedInstance()->kanjidict; }
 
-int push(lua_State* L, const std::vector<std::uint32_t>& ids) { return luaPushVectorInt(L, ids); }
-int push(lua_State* L, const std::vector<std::string>& texts) {
-  return luaPushVectorString(L, texts);
-}
-int push(lua_State* L, const std::string& text) { return luaPushString(L, text); }
-int push(lua_State* L, std::uint32_t number) {
-  lua_pushinteger(L, static_cast<lua_Integer>(number));
-  return 1;
-}
-
-// Arguments are read from the top of the stack; a call with fewer than
-// `arity` values gets nils there, so that no read falls below the arguments.
-void padArguments(lua_State* L, int arity) {
-  if (lua_gettop(L) < arity) lua_settop(L, arity);
-}
-
 template <auto Operation>
 int withoutArgument(lua_State* L) {
-  return push(L, (kanji().*Operation)());
+  return LuaBinding::pushResult(L, (kanji().*Operation)());
 }
 
 // The one argument at the top of the stack, a range-tested unsigned 32-bit integer.
 template <auto Operation>
 int byNumber(lua_State* L) {
-  padArguments(L, 1);
+  LuaBinding::padArguments(L, 1);
   const std::uint32_t number = LuaBinding::checkU32(L, -1);
-  return push(L, (kanji().*Operation)(number));
+  return LuaBinding::pushResult(L, (kanji().*Operation)(number));
 }
 
 template <auto Operation>
 int byText(lua_State* L) {
-  padArguments(L, 1);
+  LuaBinding::padArguments(L, 1);
   const std::string text = LuaBinding::checkText(L, -1);
-  return push(L, (kanji().*Operation)(text));
+  return LuaBinding::pushResult(L, (kanji().*Operation)(text));
 }
 
 int idByCharacter(lua_State* L) {
-  padArguments(L, 1);
+  LuaBinding::padArguments(L, 1);
   const std::uint32_t codePoint = LuaBinding::checkU32(L, -1);
-  return push(L, kanji().id_by_literal(static_cast<char32_t>(codePoint)));
+  return LuaBinding::pushResult(L, kanji().id_by_literal(static_cast<char32_t>(codePoint)));
 }
 
 // The minimum at -2 is tested before the count at -1.
 int idsByFreq(lua_State* L) {
-  padArguments(L, 2);
+  LuaBinding::padArguments(L, 2);
   const std::uint32_t minimum = LuaBinding::checkU32(L, -2);
   const std::uint32_t count = LuaBinding::checkU32(L, -1);
-  return push(L, kanji().ids_by_freq(minimum, count));
+  return LuaBinding::pushResult(L, kanji().ids_by_freq(minimum, count));
 }
 
 using TextLookup = std::uint32_t (Kanji::*)(const std::string&) const;

@@ -1,0 +1,35 @@
+// What the dictionary-search tables share: arguments read from the top of the
+// stack, and results pushed in the shapes of the binding conventions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <lua.h>
+
+#include "luabind/lua_value_pushers.h"
+
+namespace LuaBinding {
+
+// A call with fewer than `arity` values gets nils at the top, so that a read
+// at -1 or -2 never falls below the arguments.
+inline void padArguments(lua_State* L, int arity) {
+  if (lua_gettop(L) < arity) lua_settop(L, arity);
+}
+
+// Id lists as arrays (empty table when none), string lists as arrays or nil,
+// texts with their full length, numbers as non-negative integers.
+inline int pushResult(lua_State* L, const std::vector<std::uint32_t>& ids) {
+  return luaPushVectorInt(L, ids);
+}
+inline int pushResult(lua_State* L, const std::vector<std::string>& texts) {
+  return luaPushVectorString(L, texts);
+}
+inline int pushResult(lua_State* L, const std::string& text) { return luaPushString(L, text); }
+inline int pushResult(lua_State* L, std::uint32_t number) {
+  lua_pushinteger(L, static_cast<lua_Integer>(number));
+  return 1;
+}
+
+}  // namespace LuaBinding
