@@ -9,7 +9,7 @@
 #include "support/lua_eval.h"
 #include "support/settings_env.h"
 #include "support/test_corpus.h"
-#include "support/timed_calls.h"
+#include "support/timed_members.h"
 #include "tinylog/tinylog.h"
 
 namespace {
@@ -66,24 +66,12 @@ TEST_F(JlptSearchTable, MembersAnswerInBothCallForms) {
 }
 
 TEST_F(JlptSearchTable, EachMemberTimesItselfOnItsOwnSite) {
-  struct Timed {
-    const char* call;
-    const char* site;
-  };
-  const Timed members[] = {
+  velra_test::expectTimedMembers("JlptSearch", {
       {"jlptWordList(5)", "DictSearch_jlpt_get_words"},
       {"jlptVoicedWordList(5)", "DictSearch_jlpt_get_voiced_words"},
       {"jlptWordById(1)", "DictSearch_get_word_by_id"},
       {"jlptIdByWord('猫')", "DictSearch_get_id_by_word"},
-  };
-  EXPECT_EQ(evalExpression("(function() local n = 0 for _ in pairs(JlptSearch) do n = n + 1 "
-                           "end return n end)()")
-                .value,
-            "4");
-  for (const Timed& m : members) {
-    evalExpression(std::string("JlptSearch.") + m.call);
-    EXPECT_EQ(velra_test::timedCalls(m.site), 1u) << m.site;
-  }
+  });
 }
 
 }  // namespace

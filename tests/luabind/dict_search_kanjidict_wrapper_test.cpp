@@ -11,7 +11,7 @@
 #include "support/kanjidic2_slice.h"
 #include "support/lua_eval.h"
 #include "support/settings_env.h"
-#include "support/timed_calls.h"
+#include "support/timed_members.h"
 
 namespace {
 
@@ -138,11 +138,7 @@ TEST_F(KanjiDictSearchTable, LexErrorBecomesALuaError) {
 }
 
 TEST_F(KanjiDictSearchTable, EachMemberTimesItselfOnItsOwnSite) {
-  struct Timed {
-    const char* call;
-    const char* site;
-  };
-  const Timed members[] = {
+  velra_test::expectTimedMembers("KanjiDictSearch", {
       {"IDs()", "DictSearch_all_ids"},
       {"IDsInString('日')", "DictSearch_ids_in_string"},
       {"IDsByFreq(1, 1)", "DictSearch_ids_by_freq"},
@@ -161,15 +157,7 @@ TEST_F(KanjiDictSearchTable, EachMemberTimesItselfOnItsOwnSite) {
       {"OnByID(1)", "DictSearch_on_by_id"},
       {"MeaningByID(1)", "DictSearch_meaning_by_id"},
       {"NanoriByID(1)", "DictSearch_nanori_by_id"},
-  };
-  EXPECT_EQ(evalExpression("(function() local n = 0 for _ in pairs(KanjiDictSearch) do n = n + 1 "
-                           "end return n end)()")
-                .value,
-            "18");
-  for (const Timed& m : members) {
-    evalExpression(std::string("KanjiDictSearch.") + m.call);
-    EXPECT_EQ(velra_test::timedCalls(m.site), 1u) << m.site;
-  }
+  });
 }
 
 }  // namespace
