@@ -13,7 +13,7 @@ namespace {
 
 using Jlpt = Search::DictSearch::JLPT;
 
-const Jlpt& jlpt() { return *Search::DictSearch::sharedInstance()->jlpt; }
+const Jlpt& jlpt() { return *LuaBinding::frontDoor().jlpt; }
 
 template <auto Operation>
 int wordsOfLevel(lua_State* L) {

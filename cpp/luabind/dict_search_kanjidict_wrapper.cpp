@@ -13,7 +13,7 @@ namespace {
 
 using Kanji = Search::DictSearch::KANJIDICT;
 
-const Kanji& kanji() { return *Search::DictSearch::sharedInstance()->kanjidict; }
+const Kanji& kanji() { return *LuaBinding::frontDoor().kanjidict; }
 
 template <auto Operation>
 int withoutArgument(lua_State* L) {

@@ -3,14 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <lua.h>
 
 #include "luabind/lua_value_pushers.h"
+#include "search/dict_search.h"
 
 namespace LuaBinding {
+
+// The shared front door, asked afresh on every call. A host that released
+// it gets a Lua error (through the binding's guard) rather than a crash.
+inline const Search::DictSearch& frontDoor() {
+  const auto& door = Search::DictSearch::sharedInstance();
+  if (!door) throw std::runtime_error("The search front door has been released");
+  return *door;
+}
 
 // A call with fewer than `arity` values gets nils at the top, so that a read
 // at -1 or -2 never falls below the arguments.

@@ -7,6 +7,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "search/dict_search.h"
 #include "settings/paths.h"
 #include "support/kanjidic2_slice.h"
 #include "support/lua_eval.h"
@@ -134,6 +135,13 @@ TEST_F(KanjiDictSearchTable, LexErrorBecomesALuaError) {
       {"pcall(KanjiDictSearch.IDbyLiteral, 65)", "false, \"Provided character is not a kanji\"",
        ""},
       {"KanjiDictSearch.IDbyLiteral(0x65E5)", id("日"), ""},
+  });
+}
+
+TEST_F(KanjiDictSearchTable, AReleasedFrontDoorGivesALuaError) {
+  Search::DictSearch::sharedInstance().reset();
+  expectCases({
+      {"KanjiDictSearch.IDs()", "", "test:1: The search front door has been released"},
   });
 }
 
