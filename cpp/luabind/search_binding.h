@@ -22,10 +22,12 @@ inline const Search::DictSearch& frontDoor() {
   return *door;
 }
 
-// A call with fewer than `arity` values gets nils at the top, so that a read
-// at -1 or -2 never falls below the arguments.
-inline void padArguments(lua_State* L, int arity) {
-  if (lua_gettop(L) < arity) lua_settop(L, arity);
+// Where a member taking `arity` arguments reads the one `depth` places from
+// the top (1 is the top): at -depth, so that function and method calls
+// behave alike; when the call passed fewer values, at its position instead,
+// so that Lua reports "got no value" rather than reading below the arguments.
+inline int argumentIndex(lua_State* L, int arity, int depth) {
+  return lua_gettop(L) >= arity ? -depth : arity - depth + 1;
 }
 
 // Id lists as arrays (empty table when none), string lists as arrays or nil,

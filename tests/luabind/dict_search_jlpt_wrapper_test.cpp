@@ -52,7 +52,7 @@ TEST_F(JlptSearchTable, MembersAnswerInBothCallForms) {
       {"JlptSearch.jlptWordById(4294967296)", "",
        "test:1: bad argument #-1 to 'jlptWordById' (integer out of range)", nullptr},
       {"JlptSearch.jlptVoicedWordList()", "",
-       "test:1: bad argument #-1 to 'jlptVoicedWordList' (number expected, got nil)", nullptr},
+       "test:1: bad argument #1 to 'jlptVoicedWordList' (number expected, got no value)", nullptr},
       {"JlptSearch.jlptIdByWord({})", "",
        "test:1: bad argument #-1 to 'jlptIdByWord' (string expected, got table)", nullptr},
   };
