@@ -15,6 +15,7 @@ namespace Search {
 class VELRA_API DictSearch {
  public:
   class JMDICT;
+  class KANJIDICT;
   class TATOEBA;
   class JLPT;
   class KANJI_SVG;
@@ -38,6 +39,7 @@ class VELRA_API DictSearch {
   // Members in the declared order; the front ends are built and destroyed
   // in the order JMDICT, KANJIDICT, TATOEBA, JLPT, KANJI_SVG, SYNONYMS, UNIDICT.
   std::unique_ptr<JMDICT> jmdict;
+  std::unique_ptr<KANJIDICT> kanjidict;
   std::unique_ptr<TATOEBA> tatoeba;
   std::unique_ptr<JLPT> jlpt;
   std::unique_ptr<KANJI_SVG> kanjiSvg;

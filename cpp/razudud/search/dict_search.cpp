@@ -4,6 +4,7 @@
 #include "metrics/metrics.h"
 #include "search/dict_search_jlpt.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_kanjidict.h"
 #include "search/dict_search_kanjivg.h"
 #include "search/dict_search_synonyms.h"
 #include "search/dict_search_tatoeba.h"
@@ -16,6 +17,7 @@ DictSearch::DictSearch() {
   corpus = std::make_shared<Razudud::CorpusAccessPoint>(std::string());
   corpus->ensureIndexes();
   jmdict = std::make_unique<JMDICT>(corpus.get());
+  kanjidict = std::make_unique<KANJIDICT>(corpus.get());
   tatoeba = std::make_unique<TATOEBA>(corpus.get());
   jlpt = std::make_unique<JLPT>(corpus.get());
   kanjiSvg = std::make_unique<KANJI_SVG>(corpus.get());
@@ -25,6 +27,7 @@ DictSearch::DictSearch() {
 
 DictSearch::~DictSearch() {
   jmdict.reset();
+  kanjidict.reset();
   tatoeba.reset();
   jlpt.reset();
   kanjiSvg.reset();

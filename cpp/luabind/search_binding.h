@@ -1,0 +1,47 @@
+// What the dictionary-search tables share: arguments read from the top of the
+// stack, and results pushed in the shapes of the binding conventions.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <lua.h>
+
+#include "luabind/lua_value_pushers.h"
+#include "search/dict_search.h"
+
+namespace LuaBinding {
+
+// The shared front door, asked afresh on every call. A host that released
+// it gets a Lua error (through the binding's guard) rather than a crash.
+inline const Search::DictSearch& frontDoor() {
+  const auto& door = Search::DictSearch::sharedInstance();
+  if (!door) throw std::runtime_error("The search front door has been released");
+  return *door;
+}
+
+// Where a member taking `arity` arguments reads the one `depth` places from
+// the top (1 is the top): at -depth, so that function and method calls
+// behave alike; when the call passed fewer values, at its position instead,
+// so that Lua reports "got no value" rather than reading below the arguments.
+inline int argumentIndex(lua_State* L, int arity, int depth) {
+  return lua_gettop(L) >= arity ? -depth : arity - depth + 1;
+}
+
+// Id lists as arrays (empty table when none), string lists as arrays or nil,
+// texts with their full length, numbers as non-negative integers.
+inline int pushResult(lua_State* L, const std::vector<std::uint32_t>& ids) {
+  return luaPushVectorInt(L, ids);
+}
+inline int pushResult(lua_State* L, const std::vector<std::string>& texts) {
+  return luaPushVectorString(L, texts);
+}
+inline int pushResult(lua_State* L, const std::string& text) { return luaPushString(L, text); }
+inline int pushResult(lua_State* L, std::uint32_t number) {
+  lua_pushinteger(L, static_cast<lua_Integer>(number));
+  return 1;
+}
+
+}  // namespace LuaBinding
