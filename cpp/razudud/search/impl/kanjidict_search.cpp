@@ -23,9 +23,9 @@ constexpr char kByStrokesSql[] = "SELECT ID FROM KanjiDict WHERE stroke_count=?;
 constexpr char kByJlptSql[] = "SELECT ID FROM KanjiDict WHERE jlpt=?;";
 constexpr char kByGradeSql[] = "SELECT ID FROM KanjiDict WHERE grade=?;";
 constexpr char kByFreqSql[] = "SELECT ID FROM KanjiDict WHERE freq>=? ORDER BY freq ASC LIMIT ?;";
-// Real KANJIDIC2 writes some code points in upper-case hex, so the bound
-// lower-case form is compared without regard to case.
-constexpr char kByCodePointSql[] = "SELECT ID FROM KanjiDict WHERE cp_value=? COLLATE NOCASE;";
+// Real KANJIDIC2 writes some code points in upper-case hex, so both
+// spellings are asked for; unlike COLLATE NOCASE this keeps the index.
+constexpr char kByCodePointSql[] = "SELECT ID FROM KanjiDict WHERE cp_value IN (?, ?);";
 
 constexpr char kByLiteralSql[] = "SELECT ID FROM KanjiDict WHERE literal=?;";
 constexpr char kCodePointSql[] = "SELECT cp_value FROM KanjiDict WHERE ID=?;";
@@ -147,6 +147,7 @@ std::uint32_t KanjiDictSearch::id_by_UCS(std::uint32_t codePoint) const {
     auto db = connectionOf(corpus);
     SQLite::Statement rows(*db, kByCodePointSql);
     rows.bind(1, fmt::format("{:x}", codePoint));
+    rows.bind(2, fmt::format("{:X}", codePoint));
     return uniqueId(rows, fmt::format("Kanji literal is not unique: {:x}", codePoint));
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Exception", e, "id_by_UCS");
