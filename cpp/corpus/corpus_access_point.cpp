@@ -45,11 +45,18 @@ std::vector<std::string> listNames(SQLite::Database& db, const char* listing) {
 
 // Each table's kind: "table", "virtual" (an FTS index) or "shadow" (a table
 // that holds a virtual table's data and goes with it).
-std::map<std::string, std::string> tableKinds(SQLite::Database& db) {
-  std::map<std::string, std::string> kinds;
+using TableKinds = std::map<std::string, std::string>;
+
+TableKinds tableKinds(SQLite::Database& db) {
+  TableKinds kinds;
   SQLite::Statement list(db, "SELECT name, type FROM pragma_table_list WHERE schema = 'main';");
   while (list.executeStep()) kinds[list.getColumn(0).getString()] = list.getColumn(1).getString();
   return kinds;
+}
+
+std::string_view kindOf(const TableKinds& kinds, const std::string& table) {
+  const auto kind = kinds.find(table);
+  return kind == kinds.end() ? std::string_view("table") : std::string_view(kind->second);
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -57,6 +64,11 @@ bool sameName(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+// The English sentences and their links: the tables the text index answers for.
+bool underTextIndex(std::string_view table) {
+  return sameName(table, kEnglishSentenceTable) || sameName(table, kEnglishLinkTable);
 }
 
 // The tables a merge copies: neither SQLite's own (sqlite_sequence,
@@ -67,8 +79,7 @@ std::vector<std::string> copiedTables(SQLite::Database& db) {
   std::vector<std::string> names = listNames(db, kListTables);
   const auto kinds = tableKinds(db);
   std::erase_if(names, [&](const std::string& name) {
-    const auto kind = kinds.find(name);
-    return name.rfind("sqlite_", 0) == 0 || (kind != kinds.end() && kind->second != "table") ||
+    return name.rfind("sqlite_", 0) == 0 || kindOf(kinds, name) != "table" ||
            sameName(name, kEnglishTextIndexState);
   });
   return names;
@@ -77,9 +88,9 @@ std::vector<std::string> copiedTables(SQLite::Database& db) {
 // The virtual table that a virtual or shadow table belongs to.
 std::optional<std::string> virtualOwner(SQLite::Database& db, const std::string& table) {
   const auto kinds = tableKinds(db);
-  const auto kind = kinds.find(table);
-  if (kind == kinds.end() || kind->second == "table") return std::nullopt;
-  if (kind->second == "virtual") return table;
+  const std::string_view kind = kindOf(kinds, table);
+  if (kind == "virtual") return table;
+  if (kind != "shadow") return std::nullopt;
   for (const auto& [name, type] : kinds) {
     if (type == "virtual" && table.size() > name.size() && table.rfind(name + "_", 0) == 0)
       return name;
@@ -184,8 +195,7 @@ void CorpusAccessPoint::dropAll() {
       const std::string name = list.getColumn(0).getString();
       if (name == "sqlite_sequence") continue;
       // A virtual table drops its shadow tables with it.
-      if (const auto kind = kinds.find(name); kind != kinds.end() && kind->second == "shadow")
-        continue;
+      if (kindOf(kinds, name) == "shadow") continue;
       VLOG_DEBUG("Dropping table {}...\n", name);
       batch += "DROP TABLE " + quoteIdentifier(name) + ";";
     }
@@ -211,8 +221,8 @@ void CorpusAccessPoint::vacuum() {
 
 // Deletes the rows and the sequence entry as two plain statements in one
 // transaction; a table that does not exist (a compiler's fresh file) is
-// nothing to empty. Emptying the English sentences drops their text index,
-// which no longer describes them.
+// nothing to empty. Emptying the English sentences or their links drops the
+// text index, which no longer describes them.
 void CorpusAccessPoint::dropTable(const char* name) {
   VELRA_TIMED_AS("dropTable");
   const std::string requested = name ? name : "";
@@ -233,7 +243,7 @@ void CorpusAccessPoint::dropTable(const char* name) {
       sequence.exec();
     }
     transaction.commit();
-    if (sameName(table, kEnglishSentenceTable)) dropEnglishTextIndex(*db_);
+    if (underTextIndex(table)) dropEnglishTextIndex(*db_);
   } catch (const SQLite::Exception& e) {
     logDatabaseError("Exception", e, "dropTable");
   }
@@ -264,10 +274,7 @@ void CorpusAccessPoint::preloadCache() {
     std::erase(names, "sqlite_sequence");
     // A contentless text index cannot be scanned; its shadow tables are read.
     const auto kinds = tableKinds(*db_);
-    std::erase_if(names, [&](const std::string& name) {
-      const auto kind = kinds.find(name);
-      return kind != kinds.end() && kind->second == "virtual";
-    });
+    std::erase_if(names, [&](const std::string& name) { return kindOf(kinds, name) == "virtual"; });
     for (const std::string& table : names) db_->exec("SELECT * FROM " + quoteIdentifier(table) + ";");
   } catch (const SQLite::Exception& e) {
     VLOG_DEBUG("Failed to preload table: {} {}:{}\n", e.what(), "preloadCache", __LINE__);
@@ -286,7 +293,7 @@ bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
     attach.exec();
     for (const std::string& table : copiedTables(source)) {
       VLOG_DEBUG("Merging table {}...\n", table);
-      if (sameName(table, kEnglishSentenceTable)) dropEnglishTextIndex(*db_);
+      if (underTextIndex(table)) dropEnglishTextIndex(*db_);
       copyTable(*db_, table);
     }
   } catch (const SQLite::Exception& e) {

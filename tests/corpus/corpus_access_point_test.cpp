@@ -300,7 +300,9 @@ std::set<std::string> textIndexTables(const std::string& path) {
   return names;
 }
 
-TEST(CorpusAccessPoint, PreloadReadsTheTextIndexThroughItsShadowTables) {
+// Preload reads the index through its shadow tables (the contentless table
+// itself cannot be scanned); dropAll drops it, which drops its shadows.
+TEST(CorpusAccessPoint, PreloadAndDropAllCopeWithTheTextIndex) {
   TempDir dir;
   const std::string path = dir.file("corpus.db3");
   TestCorpus(path).fill(Dict::Tatoeba);
@@ -310,16 +312,6 @@ TEST(CorpusAccessPoint, PreloadReadsTheTextIndexThroughItsShadowTables) {
   tinylog::Capture cap;
   corpus.preloadCache();
   EXPECT_EQ(cap.texts(), std::vector<std::string>{"Preloading the corpus\n"});
-}
-
-TEST(CorpusAccessPoint, DropAllDropsTheTextIndexWithItsShadowTables) {
-  TempDir dir;
-  const std::string path = dir.file("corpus.db3");
-  TestCorpus(path).fill(Dict::Tatoeba);
-  CorpusAccessPoint corpus(path);
-  corpus.ensureIndexes();
-  ASSERT_EQ(textIndexTables(path), kTextIndexTables);
-  tinylog::Capture cap;
   corpus.dropAll();
   EXPECT_FALSE(cap.contains("Failed to drop all tables"));
   EXPECT_EQ(catalogue(path, "table"), std::set<std::string>{"sqlite_sequence"});
@@ -372,16 +364,27 @@ TEST(CorpusAccessPoint, MergeCopiesNoIndexTablesAndDropsTheReplacedSentencesInde
             1);
 }
 
-TEST(CorpusAccessPoint, MergeWithoutEnglishSentencesKeepsTheIndex) {
-  TempDir dir;
-  const std::string main = dir.file("main.db3");
-  TestCorpus(main).fill(Dict::Tatoeba);
-  const std::string source = dir.file("jlpt.db3");
-  TestCorpus(source).fill(Dict::JLPT);
-  CorpusAccessPoint corpus(main);
-  corpus.ensureIndexes();
-  EXPECT_TRUE(corpus.mergeDatabase(source));
-  EXPECT_EQ(textIndexTables(main), kTextIndexTables);
+TEST(CorpusAccessPoint, MergeKeepsTheIndexUnlessItReplacesSentencesOrLinks) {
+  struct Case {
+    std::vector<Table> tables;
+    bool kept;
+  };
+  const Case cases[] = {
+      {{Table::JLPT}, true},
+      {{Table::TatoebaJPNExamples}, true},
+      {{Table::TatoebaJPNENGLinks}, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string main = dir.file("main.db3");
+    TestCorpus(main).fill(Dict::Tatoeba);
+    const std::string source = dir.file("source.db3");
+    TestCorpus(source).createTables(c.tables);
+    CorpusAccessPoint corpus(main);
+    corpus.ensureIndexes();
+    EXPECT_TRUE(corpus.mergeDatabase(source));
+    EXPECT_EQ(textIndexTables(main), c.kept ? kTextIndexTables : std::set<std::string>{});
+  }
 }
 
 }  // namespace
