@@ -1,7 +1,8 @@
 // Example-sentence search on a generated corpus of 250,000 Japanese and
 // 1,500,000 English sentences, merged and indexed as production corpora are:
-// the English-text search and the inflected-form queries, each next to the
-// same query in raw SQLite (statement prepared per query, as the search does).
+// the English-text search (narrowed by the trigram index that ensureIndexes
+// builds) and the inflected-form queries, each next to the plain query in raw
+// SQLite (statement prepared per query, as the search does).
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>

@@ -2,10 +2,15 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "corpus/corpus_tables.h"
 #include "corpus/database_error_log.h"
+#include "corpus/english_text_index.h"
 #include "corpus/sql_identifier.h"
 #include "metrics/metrics.h"
 #include "settings/paths.h"
@@ -38,12 +43,70 @@ std::vector<std::string> listNames(SQLite::Database& db, const char* listing) {
   return names;
 }
 
-// Table names without SQLite's own (sqlite_sequence, sqlite_stat1, ...),
-// which can be neither created nor copied.
-std::vector<std::string> userTables(SQLite::Database& db) {
+// Each table's kind: "table", "virtual" (an FTS index) or "shadow" (a table
+// that holds a virtual table's data and goes with it).
+using TableKinds = std::map<std::string, std::string>;
+
+TableKinds tableKinds(SQLite::Database& db) {
+  TableKinds kinds;
+  SQLite::Statement list(db, "SELECT name, type FROM pragma_table_list WHERE schema = 'main';");
+  while (list.executeStep()) kinds[list.getColumn(0).getString()] = list.getColumn(1).getString();
+  return kinds;
+}
+
+std::string_view kindOf(const TableKinds& kinds, const std::string& table) {
+  const auto kind = kinds.find(table);
+  return kind == kinds.end() ? std::string_view("table") : std::string_view(kind->second);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The English sentences and their links: the tables the text index answers for.
+bool underTextIndex(std::string_view table) {
+  return sameName(table, kEnglishSentenceTable) || sameName(table, kEnglishLinkTable);
+}
+
+// The tables a merge copies: neither SQLite's own (sqlite_sequence,
+// sqlite_stat1, ...), which can be neither created nor copied, nor virtual
+// tables, their shadows or the text index's record, which the next
+// ensureIndexes rebuilds from the copied rows.
+std::vector<std::string> copiedTables(SQLite::Database& db) {
   std::vector<std::string> names = listNames(db, kListTables);
-  std::erase_if(names, [](const std::string& name) { return name.rfind("sqlite_", 0) == 0; });
+  const auto kinds = tableKinds(db);
+  std::erase_if(names, [&](const std::string& name) {
+    return name.rfind("sqlite_", 0) == 0 || kindOf(kinds, name) != "table" ||
+           sameName(name, kEnglishTextIndexState);
+  });
   return names;
+}
+
+// The virtual table that a virtual or shadow table belongs to.
+std::optional<std::string> virtualOwner(SQLite::Database& db, const std::string& table) {
+  const auto kinds = tableKinds(db);
+  const std::string_view kind = kindOf(kinds, table);
+  if (kind == "virtual") return table;
+  if (kind != "shadow") return std::nullopt;
+  for (const auto& [name, type] : kinds) {
+    if (type == "virtual" && table.size() > name.size() && table.rfind(name + "_", 0) == 0)
+      return name;
+  }
+  return std::nullopt;
+}
+
+// An index table emptied would answer every search with nothing; it is
+// dropped instead, so searches fall back to the plain scan until rebuilt.
+void dropVirtualTable(SQLite::Database& db, const std::string& owner) {
+  VLOG_DEBUG("Dropping the index table {}\n", owner);
+  if (sameName(owner, kEnglishTextIndex)) {
+    dropEnglishTextIndex(db);
+  } else {
+    db.exec("DROP TABLE " + quoteIdentifier(owner) + ";");
+  }
 }
 
 // The catalogue's spelling of a table name (SQLite matches names without
@@ -125,11 +188,14 @@ void CorpusAccessPoint::dropAll() {
   VELRA_TIMED_AS("dropAll");
   if (!connected(db_)) return;
   try {
+    const auto kinds = tableKinds(*db_);
     SQLite::Statement list(*db_, kListTables);
     std::string batch;
     while (list.executeStep()) {
       const std::string name = list.getColumn(0).getString();
       if (name == "sqlite_sequence") continue;
+      // A virtual table drops its shadow tables with it.
+      if (kindOf(kinds, name) == "shadow") continue;
       VLOG_DEBUG("Dropping table {}...\n", name);
       batch += "DROP TABLE " + quoteIdentifier(name) + ";";
     }
@@ -155,7 +221,8 @@ void CorpusAccessPoint::vacuum() {
 
 // Deletes the rows and the sequence entry as two plain statements in one
 // transaction; a table that does not exist (a compiler's fresh file) is
-// nothing to empty.
+// nothing to empty. Emptying the English sentences or their links drops the
+// text index, which no longer describes them.
 void CorpusAccessPoint::dropTable(const char* name) {
   VELRA_TIMED_AS("dropTable");
   const std::string requested = name ? name : "";
@@ -164,6 +231,10 @@ void CorpusAccessPoint::dropTable(const char* name) {
   try {
     const std::string table = catalogueTableName(*db_, requested);
     if (table.empty()) return;
+    if (const auto owner = virtualOwner(*db_, table)) {
+      dropVirtualTable(*db_, *owner);
+      return;
+    }
     SQLite::Transaction transaction(*db_);
     db_->exec("DELETE FROM " + quoteIdentifier(table) + ";");
     if (!catalogueTableName(*db_, "sqlite_sequence").empty()) {
@@ -172,6 +243,7 @@ void CorpusAccessPoint::dropTable(const char* name) {
       sequence.exec();
     }
     transaction.commit();
+    if (underTextIndex(table)) dropEnglishTextIndex(*db_);
   } catch (const SQLite::Exception& e) {
     logDatabaseError("Exception", e, "dropTable");
   }
@@ -200,6 +272,9 @@ void CorpusAccessPoint::preloadCache() {
   try {
     std::vector<std::string> names = listNames(*db_, kListTables);
     std::erase(names, "sqlite_sequence");
+    // A contentless text index cannot be scanned; its shadow tables are read.
+    const auto kinds = tableKinds(*db_);
+    std::erase_if(names, [&](const std::string& name) { return kindOf(kinds, name) == "virtual"; });
     for (const std::string& table : names) db_->exec("SELECT * FROM " + quoteIdentifier(table) + ";");
   } catch (const SQLite::Exception& e) {
     VLOG_DEBUG("Failed to preload table: {} {}:{}\n", e.what(), "preloadCache", __LINE__);
@@ -216,8 +291,9 @@ bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
     SQLite::Statement attach(*db_, "ATTACH DATABASE ? AS external;");
     attach.bind(1, path);
     attach.exec();
-    for (const std::string& table : userTables(source)) {
+    for (const std::string& table : copiedTables(source)) {
       VLOG_DEBUG("Merging table {}...\n", table);
+      if (underTextIndex(table)) dropEnglishTextIndex(*db_);
       copyTable(*db_, table);
     }
   } catch (const SQLite::Exception& e) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/english_text_index.h"
 #include "tinylog/tinylog.h"
 
 namespace Razudud {
@@ -63,6 +64,7 @@ void CorpusAccessPoint::ensureIndexes() {
     return;
   }
   for (const IndexSpec& index : kStandardIndexes) trySqlExec(db, createIndexSql(index));
+  ensureEnglishTextIndex(db);
   execIgnoringErrors(db, "ANALYZE;");
   VLOG_DEBUG("ensureIndexes: done, all DDL processed\n");
 }

@@ -288,4 +288,103 @@ TEST(CorpusAccessPoint, AFailedCopyKeepsTheOldTable) {
   EXPECT_FALSE(cap.contains("Failed to detach"));
 }
 
+// The English text index: a virtual table, its shadow tables and its record.
+const std::set<std::string> kTextIndexTables = {
+    "TatoebaENGExamples_fts", "TatoebaENGExamples_fts_config", "TatoebaENGExamples_fts_data",
+    "TatoebaENGExamples_fts_idx", "TatoebaENGExamples_fts_state"};
+
+std::set<std::string> textIndexTables(const std::string& path) {
+  std::set<std::string> names;
+  for (const auto& name : catalogue(path, "table"))
+    if (name.rfind("TatoebaENGExamples_", 0) == 0) names.insert(name);
+  return names;
+}
+
+// Preload reads the index through its shadow tables (the contentless table
+// itself cannot be scanned); dropAll drops it, which drops its shadows.
+TEST(CorpusAccessPoint, PreloadAndDropAllCopeWithTheTextIndex) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  TestCorpus(path).fill(Dict::Tatoeba);
+  CorpusAccessPoint corpus(path);
+  corpus.ensureIndexes();
+  ASSERT_EQ(textIndexTables(path), kTextIndexTables);
+  tinylog::Capture cap;
+  corpus.preloadCache();
+  EXPECT_EQ(cap.texts(), std::vector<std::string>{"Preloading the corpus\n"});
+  corpus.dropAll();
+  EXPECT_FALSE(cap.contains("Failed to drop all tables"));
+  EXPECT_EQ(catalogue(path, "table"), std::set<std::string>{"sqlite_sequence"});
+}
+
+// Emptied, the index would answer every search with nothing: it is dropped
+// instead, and the next ensureIndexes builds it again.
+TEST(CorpusAccessPoint, DropTableOfTheTextIndexOrTheEnglishSentencesDropsTheIndex) {
+  const char* const tables[] = {"TatoebaENGExamples_fts", "TatoebaENGExamples_fts_data",
+                                "tatoebaengexamples_FTS_idx", "TatoebaENGExamples"};
+  for (const char* table : tables) {
+    SCOPED_TRACE(table);
+    TempDir dir;
+    const std::string path = dir.file("corpus.db3");
+    TestCorpus(path).fill(Dict::Tatoeba);
+    CorpusAccessPoint corpus(path);
+    corpus.ensureIndexes();
+    tinylog::Capture cap;
+    corpus.dropTable(table);
+    EXPECT_FALSE(cap.contains("Exception"));
+    EXPECT_TRUE(textIndexTables(path).empty());
+    const bool sentencesEmptied = std::string(table) == "TatoebaENGExamples";
+    EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM TatoebaENGExamples"), sentencesEmptied ? 0 : 5);
+    corpus.ensureIndexes();
+    EXPECT_EQ(textIndexTables(path), kTextIndexTables);
+  }
+}
+
+TEST(CorpusAccessPoint, MergeCopiesNoIndexTablesAndDropsTheReplacedSentencesIndex) {
+  TempDir dir;
+  const std::string main = dir.file("main.db3");
+  TestCorpus(main).fill(Dict::Tatoeba);
+  const std::string source = dir.file("source.db3");
+  TestCorpus(source).fill(Dict::Tatoeba).insert(
+      Table::TatoebaENGExamples, {{"ID", "1800"}, {"example", "A zebra."}});
+  CorpusAccessPoint(source).ensureIndexes();  // the source has an index of its own
+  ASSERT_EQ(textIndexTables(source), kTextIndexTables);
+
+  CorpusAccessPoint corpus(main);
+  corpus.ensureIndexes();
+  tinylog::Capture cap;
+  EXPECT_TRUE(corpus.mergeDatabase(source));
+  EXPECT_FALSE(cap.contains("Merging table TatoebaENGExamples_"));
+  EXPECT_TRUE(textIndexTables(main).empty());
+  corpus.ensureIndexes();
+  EXPECT_EQ(textIndexTables(main), kTextIndexTables);
+  EXPECT_EQ(scalar(main,
+                   "SELECT COUNT(*) FROM \"TatoebaENGExamples_fts\" WHERE "
+                   "\"TatoebaENGExamples_fts\" MATCH 'zebra'"),
+            1);
+}
+
+TEST(CorpusAccessPoint, MergeKeepsTheIndexUnlessItReplacesSentencesOrLinks) {
+  struct Case {
+    std::vector<Table> tables;
+    bool kept;
+  };
+  const Case cases[] = {
+      {{Table::JLPT}, true},
+      {{Table::TatoebaJPNExamples}, true},
+      {{Table::TatoebaJPNENGLinks}, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string main = dir.file("main.db3");
+    TestCorpus(main).fill(Dict::Tatoeba);
+    const std::string source = dir.file("source.db3");
+    TestCorpus(source).createTables(c.tables);
+    CorpusAccessPoint corpus(main);
+    corpus.ensureIndexes();
+    EXPECT_TRUE(corpus.mergeDatabase(source));
+    EXPECT_EQ(textIndexTables(main), c.kept ? kTextIndexTables : std::set<std::string>{});
+  }
+}
+
 }  // namespace

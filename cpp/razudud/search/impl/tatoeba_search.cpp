@@ -9,10 +9,12 @@
 #include <source_location>
 
 #include "corpus/database_error_log.h"
+#include "corpus/english_text_index.h"
 #include "metrics/metrics.h"
 #include "razudud/search/impl/corpus_connection.h"
 #include "razudud/search/impl/sql_limit.h"
 #include "razudud/search/impl/tatoeba_search_strategies.h"
+#include "razudud/search/impl/trigram_match.h"
 #include "tinylog/tinylog.h"
 
 namespace Search {
@@ -63,6 +65,20 @@ constexpr char kEnglishText[] =
     "SELECT DISTINCT CAST(TatoebaJPNENGLinks.JPNID AS INTEGER) AS id FROM TatoebaENGExamples JOIN "
     "TatoebaJPNENGLinks ON TatoebaENGExamples.ID = TatoebaJPNENGLinks.ENGID WHERE "
     "TatoebaENGExamples.example LIKE ? COLLATE NOCASE ORDER BY id ASC";
+// The same rows, with the trigram index naming the candidate sentences
+// (parameter 1, its MATCH query) and the LIKE (parameter 2) deciding. CROSS
+// JOIN keeps that order; the links are found through their ENGID index by
+// the id's decimal text, which the index is only built to rely on when every
+// ENGID is written so (the plain comparison stays on top).
+constexpr char kEnglishTextIndexed[] =
+    "SELECT DISTINCT CAST(TatoebaJPNENGLinks.JPNID AS INTEGER) AS id FROM "
+    "\"TatoebaENGExamples_fts\" CROSS JOIN TatoebaENGExamples ON TatoebaENGExamples.ID = "
+    "\"TatoebaENGExamples_fts\".rowid CROSS JOIN TatoebaJPNENGLinks ON "
+    "TatoebaJPNENGLinks.ENGID = CAST(TatoebaENGExamples.ID AS TEXT) AND TatoebaENGExamples.ID = "
+    "TatoebaJPNENGLinks.ENGID WHERE \"TatoebaENGExamples_fts\" MATCH ? AND "
+    "TatoebaENGExamples.example LIKE ? COLLATE NOCASE ORDER BY id ASC";
+static_assert(std::string_view(kEnglishTextIndexed).find(Razudud::kEnglishTextIndex) !=
+              std::string_view::npos);
 constexpr char kAudioOfExample[] = "SELECT AudioID FROM TatoebaAudio WHERE id=?;";
 constexpr char kAuthorOfAudio[] = "SELECT Author FROM TatoebaAudio WHERE AudioID=?;";
 constexpr char kLicenseOfAudio[] = "SELECT License FROM TatoebaAudio WHERE AudioID=?;";
@@ -241,22 +257,45 @@ Ids TatoebaSearch::example_ids_by_inflected_form_with_audio(const std::string& w
       .value_or(Ids{});
 }
 
+bool TatoebaSearch::hasEnglishTextIndex() const {
+  try {
+    return Razudud::hasEnglishTextIndex(*connectionOf(corpus));
+  } catch (const SQLite::Exception&) {
+    return false;  // the plain query reports the error
+  }
+}
+
+Ids TatoebaSearch::englishTextQuery(const std::string& text, const std::string* match,
+                                    std::uint64_t limit) const {
+  const auto bound = sqlLimit(limit);
+  auto db = connectionOf(corpus);
+  SQLite::Statement statement(
+      *db, withLimit(match ? kEnglishTextIndexed : kEnglishText, bound.has_value(), ""));
+  int parameter = 1;
+  if (match) statement.bind(parameter++, *match);
+  statement.bind(parameter++, "%" + text + "%");
+  if (bound) statement.bind(parameter, *bound);
+  logExpandedSql(statement);
+  return readIds(statement);
+}
+
+// The trigram index serves texts with a run of three characters between
+// wildcards; without the index, or when it fails, the plain scan answers.
 Ids TatoebaSearch::examples_by_english_text(const std::string& text, std::uint64_t limit) const {
   VELRA_TIMED_AS("examples_by_english_text");
   VLOG_DEBUG("Searching for examples by English text: '{}'\n", text);
   if (text.empty()) return {};
-  return guarded("examples_by_english_text", [&] {
-           const auto bound = sqlLimit(limit);
-           auto db = connectionOf(corpus);
-           SQLite::Statement statement(*db, withLimit(kEnglishText, bound.has_value(), ""));
-           statement.bind(1, "%" + text + "%");
-           if (bound) statement.bind(2, *bound);
-           logExpandedSql(statement);
-           Ids ids = readIds(statement);
-           VLOG_DEBUG("Found {} examples for English text '{}'\n", ids.size(), text);
-           return ids;
-         })
-      .value_or(Ids{});
+  std::optional<Ids> ids;
+  if (const auto match = trigramMatch(text); match && hasEnglishTextIndex()) {
+    ids = guarded("examples_by_english_text",
+                  [&] { return englishTextQuery(text, &*match, limit); });
+  }
+  if (!ids) {
+    ids = guarded("examples_by_english_text", [&] { return englishTextQuery(text, nullptr, limit); });
+  }
+  if (!ids) return {};
+  VLOG_DEBUG("Found {} examples for English text '{}'\n", ids->size(), text);
+  return std::move(*ids);
 }
 
 Ids TatoebaSearch::randomTranslatedQuery(const char* sql, const std::string* text,

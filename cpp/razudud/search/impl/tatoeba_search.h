@@ -57,6 +57,9 @@ class TatoebaSearch {
   Ids voicedIndexQuery(const char* sql, const std::string& word, std::uint64_t limit) const;
   Ids inflectedFormQuery(const char* sql, const std::string& writtenForm) const;
   Texts translationQuery(const char* sql, unsigned int id) const;
+  bool hasEnglishTextIndex() const;
+  Ids englishTextQuery(const std::string& text, const std::string* match,
+                       std::uint64_t limit) const;
   Ids randomTranslatedQuery(const char* sql, const std::string* text, std::uint64_t count) const;
 
   Razudud::CorpusBase* corpus;

@@ -184,6 +184,108 @@ TEST_F(TatoebaSearchTest, EnglishTextLogsItsSearch) {
   EXPECT_EQ(texts[2], "Found 3 examples for English text 'cat'\n");
 }
 
+// English sentences for the text index, each linked to a Japanese id; the
+// ids cross 9 < 100 < 1000 so that numeric and text order differ.
+constexpr const char* kIndexSentences[][2] = {
+    {"9", "It is 100% true."},        {"100", "A 50_50 chance."},
+    {"1000", "He said \"hello\"."},   {"12", "Summer is l'été, ÉTÉ."},
+    {"120", "日本語 is hard."},        {"7", "The CATALOG of cats."},
+    {"1200", "I like cats too."},      {"77", "Concatenate it."},
+};
+
+class TatoebaEnglishTextIndex : public TatoebaSearchTest {
+ protected:
+  TatoebaEnglishTextIndex() {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    SQLite::Statement eng(db, "INSERT INTO TatoebaENGExamples (ID, example) VALUES (?, ?)");
+    SQLite::Statement link(db, "INSERT INTO TatoebaJPNENGLinks (JPNID, ENGID) VALUES (?, ?)");
+    int id = 90000;
+    for (const auto& [jpn, text] : kIndexSentences) {
+      eng.bind(1, ++id);
+      eng.bind(2, text);
+      eng.exec();
+      eng.reset();
+      link.bind(1, jpn);
+      link.bind(2, id);
+      link.exec();
+      link.reset();
+    }
+  }
+
+  // The plain query on its own connection: what every search must give.
+  Ids plain(const std::string& text, std::uint64_t limit) {
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(
+        db, "SELECT DISTINCT CAST(TatoebaJPNENGLinks.JPNID AS INTEGER) AS id FROM "
+            "TatoebaENGExamples JOIN TatoebaJPNENGLinks ON TatoebaENGExamples.ID = "
+            "TatoebaJPNENGLinks.ENGID WHERE TatoebaENGExamples.example LIKE ? COLLATE NOCASE "
+            "ORDER BY id ASC" +
+                (limit && limit <= kMaxI64 ? " LIMIT " + std::to_string(limit) : std::string()));
+    q.bind(1, "%" + text + "%");
+    Ids ids;
+    while (q.executeStep()) ids.push_back(q.getColumn(0).getUInt());
+    return ids;
+  }
+
+  // The search's ids, and whether it asked the index.
+  std::pair<Ids, bool> searched(const std::string& text, std::uint64_t limit) {
+    tinylog::Capture cap;
+    Ids ids = search.examples_by_english_text(text, limit);
+    return {ids, cap.contains(" MATCH ")};
+  }
+};
+
+TEST_F(TatoebaEnglishTextIndex, GivesExactlyThePlainQuerysIds) {
+  struct Case {
+    std::string text;
+    std::uint64_t limit;
+    bool indexed;
+  };
+  const Case cases[] = {
+      {"cat", 0, true},        {"CAT", 0, true},       {"Cats", 0, true},
+      {"cat", 2, true},        {"cat", 1, true},       {"cat", kMaxU64, true},
+      {"a cat is", 0, true},   {"at", 0, false},       {"c", 0, false},
+      {"%cat", 0, true},       {"c%t", 0, false},      {"ca_", 0, false},
+      {"I l_ke", 0, true},     {"l%e c%s", 0, true},  {"100%", 0, true},
+      {"50_50", 0, false},     {"0_5", 0, false},      {"\"hello\"", 0, true},
+      {"ÉTÉ", 0, true},        {"été", 0, true},       {"日本語", 0, true},
+      {"日本", 0, false},      {"zebra", 0, true},     {"breakfast", 0, true},
+      {"ate", 0, true},        {"%%%", 0, false},
+  };
+  ASSERT_FALSE(searched("cat", 0).second);  // no index yet
+  corpus.ensureIndexes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(c.limit));
+    const auto [ids, indexed] = searched(c.text, c.limit);
+    EXPECT_EQ(ids, plain(c.text, c.limit));
+    EXPECT_EQ(indexed, c.indexed);
+  }
+  EXPECT_EQ(searched("ÉTÉ", 0).first, Ids{12});  // LIKE folds ASCII letters only
+  EXPECT_EQ(searched("cat", 0).first, (Ids{7, 77, kCatThere, 1200, kCatLiked, kCatIsCat}));
+}
+
+TEST_F(TatoebaEnglishTextIndex, AFailingIndexIsLoggedAndThePlainQueryAnswers) {
+  corpus.ensureIndexes();
+  exec("DELETE FROM \"TatoebaENGExamples_fts_data\";");  // a damaged index
+  tinylog::Capture cap;
+  EXPECT_EQ(search.examples_by_english_text("cat", 0), plain("cat", 0));
+  const auto texts = cap.texts(tinylog::debug);
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_NE(texts[1].find(" MATCH "), std::string::npos);
+  EXPECT_EQ(texts[2].rfind("Exception: ", 0), 0u) << texts[2];
+  EXPECT_NE(texts[2].find(" at examples_by_english_text "), std::string::npos) << texts[2];
+  EXPECT_EQ(texts[3].find(" MATCH "), std::string::npos);
+  EXPECT_EQ(texts[4], "Found 6 examples for English text 'cat'\n");
+}
+
+TEST_F(TatoebaEnglishTextIndex, AnotherTableOfTheIndexNameIsNoIndex) {
+  exec("CREATE TABLE \"TatoebaENGExamples_fts\" (example TEXT);"
+       "CREATE TABLE \"TatoebaENGExamples_fts_state\" (row_count INTEGER);");
+  const auto [ids, indexed] = searched("cat", 0);
+  EXPECT_EQ(ids, plain("cat", 0));
+  EXPECT_FALSE(indexed);
+}
+
 TEST(TatoebaSearch, EmptyTextsFindNothingWithoutAQuery) {
   Search::TatoebaSearch search(nullptr);  // any query would log an error
   tinylog::Capture cap;

@@ -1,0 +1,31 @@
+// The trigram index of the English example sentences: a contentless FTS5
+// table keyed by sentence ID, which narrows LIKE '%...%' searches on them.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <string>
+#include <string_view>
+
+namespace Razudud {
+
+// The indexed table, the links a search joins it with, the index and the
+// table that records what was indexed.
+inline constexpr std::string_view kEnglishSentenceTable = "TatoebaENGExamples";
+inline constexpr std::string_view kEnglishLinkTable = "TatoebaJPNENGLinks";
+inline constexpr std::string_view kEnglishTextIndex = "TatoebaENGExamples_fts";
+inline constexpr std::string_view kEnglishTextIndexState = "TatoebaENGExamples_fts_state";
+
+// Builds the index when it is missing or stale (the recorded row count or
+// largest ID of the sentences or their links differs from the tables');
+// drops it when there are no English sentences or links, or when a link's
+// ENGID is not a plain integer. A failed build leaves no index.
+void ensureEnglishTextIndex(SQLite::Database& db);
+
+// Drops the index and its record, so the next ensureEnglishTextIndex builds it.
+void dropEnglishTextIndex(SQLite::Database& db);
+
+// Whether the index, as ensureEnglishTextIndex builds it, is in the main schema.
+bool hasEnglishTextIndex(SQLite::Database& db);
+
+}  // namespace Razudud
