@@ -94,6 +94,32 @@ TEST_F(TatoebaSearchTable, EnglishTextTakesAnOptionalLimit) {
   }
 }
 
+// Members that read the top of the stack read position 1 when there is none.
+TEST_F(TatoebaSearchTable, ACallWithoutArgumentsHasNoValue) {
+  struct Case {
+    const char* expression;
+    const char* error;
+  } cases[] = {
+      {"TatoebaSearch.exampleForUsage()",
+       "test:1: bad argument #1 to 'exampleForUsage' (string expected, got no value)"},
+      {"TatoebaSearch.exampleForReading()",
+       "test:1: bad argument #1 to 'exampleForReading' (string expected, got no value)"},
+      {"TatoebaSearch.exampleById()",
+       "test:1: bad argument #1 to 'exampleById' (number expected, got no value)"},
+      {"TatoebaSearch.engTranslationByID()",
+       "test:1: bad argument #1 to 'engTranslationByID' (number expected, got no value)"},
+      {"TatoebaSearch.audioByTatoebaID()",
+       "test:1: bad argument #1 to 'audioByTatoebaID' (number expected, got no value)"},
+      {"TatoebaSearch.audioLinkbyID()",
+       "test:1: bad argument #1 to 'audioLinkbyID' (number expected, got no value)"},
+  };
+  for (const Case& c : cases) {
+    velra_test::LuaOutcome got = velra_test::evalExpression(c.expression);
+    EXPECT_EQ(got.value, "") << c.expression;
+    EXPECT_EQ(got.error, c.error) << c.expression;
+  }
+}
+
 TEST_F(TatoebaSearchTable, HasElevenMembers) {
   EXPECT_EQ(velra_test::evalLua("local n = 0 for _ in pairs(TatoebaSearch) do n = n + 1 end return n")
                 .value,

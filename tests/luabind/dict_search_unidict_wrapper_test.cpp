@@ -98,6 +98,21 @@ TEST_F(UnidicSearchTable, FieldsByIdAndCosts) {
   expectCases(cases);
 }
 
+// Members that read the top of the stack read position 1 when there is none.
+TEST_F(UnidicSearchTable, ACallWithoutArgumentsHasNoValue) {
+  const Case cases[] = {
+      {"UnidicSearch.getEntry()", "",
+       "test:1: bad argument #1 to 'getEntry' (number expected, got no value)"},
+      {"UnidicSearch.surfaceByID()", "",
+       "test:1: bad argument #1 to 'surfaceByID' (number expected, got no value)"},
+      {"UnidicSearch.IDbySurface()", "",
+       "test:1: bad argument #1 to 'IDbySurface' (string expected, got no value)"},
+      {"UnidicSearch.surfaceCost()", "",
+       "test:1: bad argument #1 to 'surfaceCost' (string expected, got no value)"},
+  };
+  expectCases(cases);
+}
+
 TEST_F(UnidicSearchTable, TheLookupsRejectANonTextArgumentThemselves) {
   tinylog::Capture cap;
   const Case cases[] = {
