@@ -127,10 +127,10 @@ std::string TatoebaSearch::tatoeba_example(unsigned int id) const {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& statement = statements.acquire(*db, kExampleById);
+    ResetAfterUse reset(statement);
     statement.bind(1, id);
     if (!statement.executeStep()) return "";
     std::string text = statement.getColumn(0).getString();
-    statement.reset();
     exampleCache.put(id, text);
     return text;
   } catch (const SQLite::Exception& e) {
