@@ -347,10 +347,9 @@ Ids TatoebaSearch::search(std::unique_ptr<SearchRequest>& request) const {
   VELRA_TIMED_AS("search");
   if (!request) return {};
   using namespace TatoebaSearchStrategies;
-  CompositeStrategy composite({std::make_shared<ReadingStrategy>(corpus),
-                               std::make_shared<KanjiStrategy>(corpus),
-                               std::make_shared<TranslationStrategy>(corpus),
-                               std::make_shared<InflectionStrategy>(corpus)});
+  TatoebaSearchStrategies::CompositeStrategy composite(
+      {std::make_shared<ReadingStrategy>(corpus), std::make_shared<KanjiStrategy>(corpus),
+       std::make_shared<TranslationStrategy>(corpus), std::make_shared<InflectionStrategy>(corpus)});
   return composite.search(*request);
 }
 
