@@ -49,6 +49,12 @@ int binding(lua_State* L) {
   return guarded<Work>(L);
 }
 
+// Where a member reads its one argument: the top of the stack, so that
+// function and method calls behave alike. A call without arguments has no
+// top; position 1 then gives Lua's "got no value" instead of reading the
+// slot of the called function itself.
+int topArgument(lua_State* L);
+
 // Argument `arg` (a position, or a negative index counted from the top) as
 // text up to its first zero byte. A number is converted by Lua; other types
 // raise Lua's standard argument error.

@@ -27,12 +27,6 @@ constexpr char kSearchSite[] = "DictSearch_JMDICT_search";
 JMDICT& jmdict() { return *Search::DictSearch::sharedInstance()->jmdict; }
 Search::DictSearch::SYNONYMS& synonyms() { return *Search::DictSearch::sharedInstance()->synonyms; }
 
-// Where a member reads its one argument: the top of the stack, so that
-// function and method calls behave alike. A call without arguments has no
-// top; position 1 then gives Lua's "got no value" instead of reading the
-// slot of the called function itself.
-int topArgument(lua_State* L) { return lua_gettop(L) > 0 ? -1 : 1; }
-
 // The "[LUA] " debug line of a member; members without one pass "".
 template <SiteName Line, typename Arg>
 void announce(const Arg& arg) {
@@ -42,7 +36,7 @@ void announce(const Arg& arg) {
 // A member of one argument: read, announce, one operation, push.
 template <auto Read, auto Op, auto Push, SiteName Line = "">
 int forward(lua_State* L) {
-  auto arg = Read(L, topArgument(L));
+  auto arg = Read(L, LuaBinding::topArgument(L));
   announce<Line>(arg);
   return Push(L, (jmdict().*Op)(arg));
 }
@@ -190,7 +184,7 @@ int allWords(lua_State* L) { return luaPushVectorString(L, synonyms().all_words(
 
 int synonymsByWord(lua_State* L) {
   return luaPushVectorString(L,
-                             synonyms().synonyms_by_word(LuaBinding::checkText(L, topArgument(L))));
+                             synonyms().synonyms_by_word(LuaBinding::checkText(L, LuaBinding::topArgument(L))));
 }
 
 constexpr luaL_Reg kSynonymsMembers[] = {

@@ -10,12 +10,12 @@ namespace {
 Search::DictSearch::KANJI_SVG& kanjiSvg() { return *Search::DictSearch::sharedInstance()->kanjiSvg; }
 
 int kanjiVectorImageByCP(lua_State* L) {
-  const std::uint32_t cp = LuaBinding::checkU32(L, -1);
+  const std::uint32_t cp = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
   return luaPushString(L, kanjiSvg().vector_graphics_for_code_point(cp));
 }
 
 int kanjiRadicalListByCP(lua_State* L) {
-  const std::uint32_t cp = LuaBinding::checkU32(L, -1);
+  const std::uint32_t cp = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
   return luaPushVectorString(L, kanjiSvg().radical_list_by_code_point(cp));
 }
 

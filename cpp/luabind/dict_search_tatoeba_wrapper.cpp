@@ -20,13 +20,13 @@ using ByTextLimited = Search::DictSearch::TATOEBA::Ids (Search::DictSearch::TATO
 // The text on top of the stack, so function and method calls agree.
 template <ByText Query>
 int idsByText(lua_State* L) {
-  std::string text = LuaBinding::checkText(L, -1);
+  std::string text = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   return luaPushVectorInt(L, (tatoeba().*Query)(text));
 }
 
 template <ByTextLimited Query>
 int idsByTextWithoutLimit(lua_State* L) {
-  std::string text = LuaBinding::checkText(L, -1);
+  std::string text = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   return luaPushVectorInt(L, (tatoeba().*Query)(text, 0));
 }
 
@@ -41,24 +41,24 @@ int exampleByEnglishText(lua_State* L) {
 }
 
 int exampleById(lua_State* L) {
-  return luaPushString(L, tatoeba().tatoeba_example(LuaBinding::checkU32(L, -1)));
+  return luaPushString(L, tatoeba().tatoeba_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 int engTranslationByID(lua_State* L) {
-  return luaPushVectorString(L, tatoeba().tatoeba_translation_eng(LuaBinding::checkU32(L, -1)));
+  return luaPushVectorString(L, tatoeba().tatoeba_translation_eng(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 int rusTranslationByID(lua_State* L) {
-  return luaPushVectorString(L, tatoeba().tatoeba_translation_rus(LuaBinding::checkU32(L, -1)));
+  return luaPushVectorString(L, tatoeba().tatoeba_translation_rus(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 int audioByTatoebaID(lua_State* L) {
-  lua_pushinteger(L, tatoeba().audio_for_example(LuaBinding::checkU32(L, -1)));
+  lua_pushinteger(L, tatoeba().audio_for_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
   return 1;
 }
 
 int audioLinkbyID(lua_State* L) {
-  return luaPushString(L, tatoeba().url_for_audio_example(LuaBinding::checkU32(L, -1)));
+  return luaPushString(L, tatoeba().url_for_audio_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 using Tatoeba = Search::DictSearch::TATOEBA;

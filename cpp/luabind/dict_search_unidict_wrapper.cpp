@@ -47,14 +47,14 @@ void pushEntry(lua_State* L, const std::optional<Search::UniDicEntry>& entry) {
 
 // The two lookups test their argument themselves: a string or a number.
 bool textOnTop(lua_State* L, const char* site) {
-  if (lua_gettop(L) > 0 && lua_isstring(L, -1)) return true;
+  if (lua_isstring(L, LuaBinding::topArgument(L))) return true;
   LuaBinding::logRejectedCall("Expected string argument.", __FILE__, site);
   return false;
 }
 
 int lookup(lua_State* L) {
   if (!textOnTop(L, kLookupSite)) return 0;
-  const std::string word = LuaBinding::checkText(L, -1);
+  const std::string word = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict lookup for '{}'\n", word);
   return luaPushVectorInt(L, unidict().lookup(word));
 }
@@ -64,7 +64,7 @@ int lookupFirst(lua_State* L) {
     pushEntry(L, std::nullopt);
     return 1;
   }
-  const std::string word = LuaBinding::checkText(L, -1);
+  const std::string word = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict lookup_first for '{}'\n", word);
   const auto entry = unidict().lookup_first(word);
   pushEntry(L, entry);
@@ -76,7 +76,7 @@ int lookupFirst(lua_State* L) {
 }
 
 int getEntry(lua_State* L) {
-  const std::uint32_t id = LuaBinding::checkU32(L, -1);
+  const std::uint32_t id = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict get_entry for ID {}\n", id);
   pushEntry(L, unidict().get_entry(id));
   return 1;
@@ -87,7 +87,7 @@ using IdsOf = std::vector<std::uint32_t> (Search::DictSearch::UNIDICT::*)(const 
 // Ids by one text column; the log line names the operation.
 template <IdsOf Operation, const char* Name>
 int idsByText(lua_State* L) {
-  const std::string text = LuaBinding::checkText(L, -1);
+  const std::string text = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict {} for '{}'\n", Name, text);
   return luaPushVectorInt(L, (unidict().*Operation)(text));
 }
@@ -97,14 +97,14 @@ using TextOf = std::string (Search::DictSearch::UNIDICT::*)(std::uint32_t);
 // One column by id, pushed up to its first zero byte.
 template <TextOf Operation, const char* Name>
 int textById(lua_State* L) {
-  const std::uint32_t id = LuaBinding::checkU32(L, -1);
+  const std::uint32_t id = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict {} for ID {}\n", Name, id);
   lua_pushstring(L, (unidict().*Operation)(id).c_str());
   return 1;
 }
 
 int surfaceCost(lua_State* L) {
-  const std::optional<int> cost = unidict().surface_cost(LuaBinding::checkText(L, -1));
+  const std::optional<int> cost = unidict().surface_cost(LuaBinding::checkText(L, LuaBinding::topArgument(L)));
   if (cost)
     lua_pushinteger(L, *cost);
   else

@@ -13,7 +13,7 @@
 #include "settings/settings_manager.h"
 #include "support/lua_eval.h"
 #include "support/settings_env.h"
-#include "support/site_use.h"
+#include "support/timed_calls.h"
 #include "support/word_corpus.h"
 #include "tinylog/tinylog.h"
 
@@ -24,6 +24,7 @@ using testing::EndsWith;
 using testing::StartsWith;
 using velra_test::evalExpression;
 using velra_test::evalLua;
+using velra_test::expectCases;
 
 class JmdictWrapper : public ::testing::Test {
  protected:
@@ -40,20 +41,6 @@ class JmdictWrapper : public ::testing::Test {
 
   velra_test::SettingsEnv env;
 };
-
-struct Case {
-  const char* expression;
-  const char* value;  // rendered results
-  const char* error;  // the Lua error text, when it raises
-};
-
-void expectCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    velra_test::LuaOutcome got = evalExpression(c.expression);
-    EXPECT_EQ(got.value, c.value) << c.expression;
-    EXPECT_EQ(got.error, c.error) << c.expression;
-  }
-}
 
 // `search` of a request made by createSearchRequest, edited by `edit`.
 std::string searchWith(const std::string& edit) {
@@ -106,7 +93,7 @@ TEST_F(JmdictWrapper, SearchChecksTheRequestFieldsInOrder) {
     EXPECT_THAT(info[0], EndsWith("/dict_search_jmdict_wrapper.cpp::DictSearch_JMDICT_search()\n"));
     EXPECT_FALSE(cap.contains("[LUA] ")) << c.edit;
   }
-  EXPECT_EQ(velra_test::siteUse("DictSearch_JMDICT_search").calls, std::size(cases));
+  EXPECT_EQ(velra_test::timedCalls("DictSearch_JMDICT_search"), std::size(cases));
   // The stack is left clean: a later search in the same state still works.
   EXPECT_EQ(searchWith("r.stringToSearch = 'ねこ'; r.searchInReading = true"), "{1467640}");
 }
@@ -269,9 +256,8 @@ TEST_F(JmdictWrapper, MembersLogTheirCallAndTimeThemselves) {
       EXPECT_THAT(lua, ElementsAre(c.line)) << c.call;
     else
       EXPECT_TRUE(lua.empty()) << c.call;
-    velra_test::SiteUse use = velra_test::siteUse(c.site);
-    EXPECT_EQ(use.sites, 1) << c.site;
-    EXPECT_EQ(use.calls, 1u) << c.site;
+    EXPECT_EQ(velra_test::timedSites(c.site), 1) << c.site;
+    EXPECT_EQ(velra_test::timedCalls(c.site), 1u) << c.site;
   }
 }
 

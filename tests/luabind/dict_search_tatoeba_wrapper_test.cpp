@@ -26,11 +26,7 @@ class TatoebaSearchTable : public ::testing::Test {
 
 TEST_F(TatoebaSearchTable, MembersAnswerInTheirShapes) {
   const char* outOfRange = "test:1: bad argument #-1 to 'exampleById' (integer out of range)";
-  struct Case {
-    const char* expression;
-    const char* value;
-    const char* error;
-  } cases[] = {
+  const velra_test::LuaCase cases[] = {
       {"TatoebaSearch.exampleForUsage('朝ご飯')", "{4770,4771}", ""},
       {"TatoebaSearch.exampleForUsage('犬')", "{}", ""},
       {"TatoebaSearch.audioExampleForUsage('猫')", "{4705,10001}", ""},
@@ -55,11 +51,7 @@ TEST_F(TatoebaSearchTable, MembersAnswerInTheirShapes) {
       {"TatoebaSearch.exampleForUsage({})", "",
        "test:1: bad argument #-1 to 'exampleForUsage' (string expected, got table)"},
   };
-  for (const Case& c : cases) {
-    velra_test::LuaOutcome got = velra_test::evalExpression(c.expression);
-    EXPECT_EQ(got.value, c.value) << c.expression;
-    EXPECT_EQ(got.error, c.error) << c.expression;
-  }
+  velra_test::expectCases(cases);
   EXPECT_EQ(velra_test::timedCalls("DictSearch_by_plain_form"), 2u);
   EXPECT_EQ(velra_test::timedCalls("DictSearch_by_tatoeba_id"), 6u);
 }
@@ -67,11 +59,7 @@ TEST_F(TatoebaSearchTable, MembersAnswerInTheirShapes) {
 // The text is read at position 1 and the limit at position 2; a limit that is
 // no number is none, and a negative one is no limit either.
 TEST_F(TatoebaSearchTable, EnglishTextTakesAnOptionalLimit) {
-  struct Case {
-    const char* expression;
-    const char* value;
-    const char* error;
-  } cases[] = {
+  const velra_test::LuaCase cases[] = {
       {"TatoebaSearch.exampleByEnglishText('cat')", "{901,4705,10001}", ""},
       {"TatoebaSearch.exampleByEnglishText('CAT', 2)", "{901,4705}", ""},
       {"TatoebaSearch.exampleByEnglishText('cat', '2')", "{901,4705}", ""},
@@ -87,11 +75,25 @@ TEST_F(TatoebaSearchTable, EnglishTextTakesAnOptionalLimit) {
       {"TatoebaSearch.exampleByEnglishText()", "",
        "test:1: bad argument #1 to 'exampleByEnglishText' (string expected, got no value)"},
   };
-  for (const Case& c : cases) {
-    velra_test::LuaOutcome got = velra_test::evalExpression(c.expression);
-    EXPECT_EQ(got.value, c.value) << c.expression;
-    EXPECT_EQ(got.error, c.error) << c.expression;
-  }
+  velra_test::expectCases(cases);
+}
+
+// Members that read the top of the stack read position 1 when there is none.
+TEST_F(TatoebaSearchTable, ACallWithoutArgumentsHasNoValue) {
+  velra_test::expectCases({
+      {"TatoebaSearch.exampleForUsage()", "",
+       "test:1: bad argument #1 to 'exampleForUsage' (string expected, got no value)"},
+      {"TatoebaSearch.exampleForReading()", "",
+       "test:1: bad argument #1 to 'exampleForReading' (string expected, got no value)"},
+      {"TatoebaSearch.exampleById()", "",
+       "test:1: bad argument #1 to 'exampleById' (number expected, got no value)"},
+      {"TatoebaSearch.engTranslationByID()", "",
+       "test:1: bad argument #1 to 'engTranslationByID' (number expected, got no value)"},
+      {"TatoebaSearch.audioByTatoebaID()", "",
+       "test:1: bad argument #1 to 'audioByTatoebaID' (number expected, got no value)"},
+      {"TatoebaSearch.audioLinkbyID()", "",
+       "test:1: bad argument #1 to 'audioLinkbyID' (number expected, got no value)"},
+  });
 }
 
 TEST_F(TatoebaSearchTable, HasElevenMembers) {

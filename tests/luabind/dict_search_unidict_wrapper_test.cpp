@@ -16,11 +16,8 @@ namespace {
 
 using velra_test::evalExpression;
 
-struct Case {
-  const char* expression;
-  const char* value;  // rendered results, when the call succeeds
-  const char* error;  // the Lua error text, when it raises
-};
+using velra_test::expectCases;
+using Case = velra_test::LuaCase;
 
 constexpr char kTaberuEntry[] =
     R"({conjugation_form="終止形-一般",conjugation_type="下一段-バ行",found=true,id=38,)"
@@ -34,18 +31,6 @@ class UnidicSearchTable : public ::testing::Test {
     std::filesystem::copy_file(velra_test::makeUniDicTestCorpus(folder, velra_test::CorpusForm::Merged),
                                Settings::getMainDatabasePath());
   }
-  void expectCases(const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) {
-      velra_test::LuaOutcome got = evalExpression(c->expression);
-      EXPECT_EQ(got.value, c->value) << c->expression;
-      EXPECT_EQ(got.error, c->error) << c->expression;
-    }
-  }
-  template <std::size_t N>
-  void expectCases(const Case (&cases)[N]) {
-    expectCases(cases, cases + N);
-  }
-
   velra_test::SettingsEnv env;
 };
 
@@ -94,6 +79,21 @@ TEST_F(UnidicSearchTable, FieldsByIdAndCosts) {
       {"UnidicSearch.surfaceCost('犬')", "nil", ""},
       {"UnidicSearch.IDbySurface({})", "",
        "test:1: bad argument #-1 to 'IDbySurface' (string expected, got table)"},
+  };
+  expectCases(cases);
+}
+
+// Members that read the top of the stack read position 1 when there is none.
+TEST_F(UnidicSearchTable, ACallWithoutArgumentsHasNoValue) {
+  const Case cases[] = {
+      {"UnidicSearch.getEntry()", "",
+       "test:1: bad argument #1 to 'getEntry' (number expected, got no value)"},
+      {"UnidicSearch.surfaceByID()", "",
+       "test:1: bad argument #1 to 'surfaceByID' (number expected, got no value)"},
+      {"UnidicSearch.IDbySurface()", "",
+       "test:1: bad argument #1 to 'IDbySurface' (string expected, got no value)"},
+      {"UnidicSearch.surfaceCost()", "",
+       "test:1: bad argument #1 to 'surfaceCost' (string expected, got no value)"},
   };
   expectCases(cases);
 }

@@ -10,24 +10,8 @@ namespace {
 using velra_test::evalExpression;
 using velra_test::evalLua;
 
-struct Case {
-  const char* expression;
-  const char* value;  // rendered results, when the call succeeds
-  const char* error;  // the Lua error text, when it raises
-};
-
-void expectCases(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
-    velra_test::LuaOutcome got = evalExpression(c->expression);
-    EXPECT_EQ(got.value, c->value) << c->expression;
-    EXPECT_EQ(got.error, c->error) << c->expression;
-  }
-}
-
-template <std::size_t N>
-void expectCases(const Case (&cases)[N]) {
-  expectCases(cases, cases + N);
-}
+using velra_test::expectCases;
+using Case = velra_test::LuaCase;
 
 TEST(KanaProcWrapper, CharacterClasses) {
   const Case cases[] = {

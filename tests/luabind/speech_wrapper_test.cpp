@@ -1,6 +1,5 @@
 #include "luabind/speech_wrapper.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -8,8 +7,8 @@
 #include <lauxlib.h>
 #include <lualib.h>
 
-#include "metrics/metrics.h"
 #include "support/lua_helpers.h"
+#include "support/timed_calls.h"
 
 namespace {
 
@@ -52,15 +51,7 @@ TEST(SpeechHost, EachMemberIsTimedOnItsOwnSite) {
   } cases[] = {{"Speech_sapiVoices", 1},          {"Speech_oneCoreVoices", 2},
                {"Speech_installJapaneseVoice", 1}, {"Speech_exposeOneCoreVoices", 1},
                {"Speech_openLanguageSettings", 1}};
-  auto rows = Velra::Metrics::snapshot();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.site);
-    std::uint64_t calls = 0;
-    for (const auto& row : rows) {
-      if (std::strcmp(row.site->name, c.site) == 0) calls += row.calls;
-    }
-    EXPECT_EQ(calls, c.calls);
-  }
+  for (const Case& c : cases) EXPECT_EQ(velra_test::timedCalls(c.site), c.calls) << c.site;
 }
 
 TEST(SpeechHost, VoiceListHoldsRecordsInOrderWithFullStrings) {

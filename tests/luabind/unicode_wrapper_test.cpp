@@ -11,11 +11,7 @@ TEST(UnicodeWrapper, ConvertsAndRejectsAsDocumented) {
       "test:1: Unicode.toUTF32 expects a UTF-8 string or an array of UTF-16 code units";
   const char* badUtf16 = "test:1: Unicode.toUTF32 received invalid UTF-16 data";
   const char* notAnArray = "test:1: Unicode.fromUTF32 expects an array of code points";
-  struct Case {
-    const char* expression;
-    const char* value;
-    const char* error;
-  } cases[] = {
+  const velra_test::LuaCase cases[] = {
       // UTF-8 text, whole, zero bytes included.
       {"Unicode.toUTF32('aあ😀')", "{97,12354,128512}", ""},
       {"Unicode.toUTF32('a\\0b')", "{97,0,98}", ""},
@@ -48,11 +44,7 @@ TEST(UnicodeWrapper, ConvertsAndRejectsAsDocumented) {
       {"Unicode.fromUTF32({97, {}})", "",
        "test:1: bad argument #-1 to 'fromUTF32' (number expected, got table)"},
   };
-  for (const Case& c : cases) {
-    velra_test::LuaOutcome got = velra_test::evalExpression(c.expression);
-    EXPECT_EQ(got.value, c.value) << c.expression;
-    EXPECT_EQ(got.error, c.error) << c.expression;
-  }
+  velra_test::expectCases(cases);
 }
 
 // Items are read with metamethods, up to the raw length: a hole inside the

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <lauxlib.h>
 
 #include "luabind/lua_context.h"
@@ -61,6 +62,18 @@ LuaOutcome evalLua(const std::string& chunk) {
 }
 
 LuaOutcome evalExpression(const std::string& expression) { return evalLua("return " + expression); }
+
+void expectCases(std::span<const LuaCase> cases) {
+  for (const LuaCase& c : cases) {
+    LuaOutcome got = evalExpression(c.expression);
+    EXPECT_EQ(got.value, c.value) << c.expression;
+    EXPECT_EQ(got.error, c.error) << c.expression;
+  }
+}
+
+void expectCases(std::initializer_list<LuaCase> cases) {
+  expectCases(std::span<const LuaCase>(cases.begin(), cases.size()));
+}
 
 int runLuaUnitFile(const std::string& path) {
   if (!runScriptFromTextFile(path.c_str())) return -1;

@@ -2,6 +2,8 @@
 // return as text, so that tests compare Lua results in tables of cases.
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
 
 namespace velra_test {
@@ -18,6 +20,18 @@ LuaOutcome evalLua(const std::string& chunk);
 
 // evalLua("return " + expression).
 LuaOutcome evalExpression(const std::string& expression);
+
+// An expression and what it gives: its rendered results, or the error text
+// it raises ("" for none).
+struct LuaCase {
+  const char* expression;
+  const char* value;
+  const char* error;
+};
+
+// Evaluates each case's expression and expects its value and its error.
+void expectCases(std::span<const LuaCase> cases);
+void expectCases(std::initializer_list<LuaCase> cases);
 
 // Runs a LuaUnit script file through runScriptFromTextFile. The script ends
 // with `luaunitFailures = lu.LuaUnit.run(...)`; returns that count, or -1 when

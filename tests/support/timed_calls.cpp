@@ -11,4 +11,11 @@ std::uint64_t timedCalls(const std::string& site) {
   return calls;
 }
 
+int timedSites(const std::string& site) {
+  int sites = 0;
+  for (const auto& row : Velra::Metrics::snapshot())
+    if (row.site->name == site && row.calls > 0) ++sites;
+  return sites;
+}
+
 }  // namespace velra_test

@@ -10,4 +10,7 @@ namespace velra_test {
 // classes may share a name, such as "search").
 std::uint64_t timedCalls(const std::string& site);
 
+// How many sites of that name recorded a call since the last reset.
+int timedSites(const std::string& site);
+
 }  // namespace velra_test

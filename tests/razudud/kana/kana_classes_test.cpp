@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "metrics/metrics.h"
-#include "support/site_use.h"
+#include "support/timed_calls.h"
 
 namespace K = KanaProc;
 
 namespace {
 
-std::uint64_t callsOf(const char* name) { return velra_test::siteUse(name).calls; }
+std::uint64_t callsOf(const char* name) { return velra_test::timedCalls(name); }
 
 using Predicate = bool (*)(char32_t);
 

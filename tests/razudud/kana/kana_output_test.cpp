@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "metrics/metrics.h"
-#include "support/site_use.h"
+#include "support/timed_calls.h"
 #include "razudud/kana/irregular_chouon_words.h"
 #include "razudud/kana/romaji.h"
 
@@ -123,7 +123,7 @@ TEST(KanaOutput, EveryListedWordIsRestoredOrLeftAlone) {
 TEST(KanaOutput, ReplaceIrregularChouonIsTimed) {
   Velra::Metrics::reset();
   K::addChouonHiragana(U"か:");
-  EXPECT_EQ(velra_test::siteUse("replaceIrregularChouon").calls, 1u);
+  EXPECT_EQ(velra_test::timedCalls("replaceIrregularChouon"), 1u);
 }
 
 TEST(KanaOutput, AddSokuon) {

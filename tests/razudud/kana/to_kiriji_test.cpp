@@ -6,7 +6,7 @@
 #include "metrics/metrics.h"
 #include "razudud/kana/kiriji.h"
 #include "support/edict_words.h"
-#include "support/site_use.h"
+#include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
 namespace K = KanaProc;
@@ -142,7 +142,7 @@ TEST(ToKiriji, FormsTimingAndDebugLine) {
   ASSERT_EQ(debug.size(), 2u);
   EXPECT_EQ(debug[0], "Transliterate to kiriji:\n'かな'\n'кана'\n");
   EXPECT_EQ(debug[1], "Transliterate to kiriji:\n'\xE3\x81'\n''\n");
-  EXPECT_EQ(velra_test::siteUse("toKiriji").sites, 3);
+  EXPECT_EQ(velra_test::timedSites("toKiriji"), 3);
   char32_t const* none = nullptr;
   EXPECT_THROW(K::toKiriji(none), std::logic_error);
 }

@@ -6,7 +6,7 @@
 #include "metrics/metrics.h"
 #include "razudud/kana/romaji.h"
 #include "support/edict_words.h"
-#include "support/site_use.h"
+#include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
 namespace K = KanaProc;
@@ -232,9 +232,9 @@ TEST(ToRomaji, NullPointerIsALogicError) {
 TEST(ToRomaji, EachFormRecordsOnItsOwnSite) {
   Velra::Metrics::reset();
   K::toRomaji(std::string("か"), K::Hepburn);
-  auto use = velra_test::siteUse("toRomaji");
-  EXPECT_EQ(use.sites, 2);  // the UTF-8 form and the code-point form it calls
-  EXPECT_EQ(use.calls, 2u);
+  // the UTF-8 form and the code-point form it calls
+  EXPECT_EQ(velra_test::timedSites("toRomaji"), 2);
+  EXPECT_EQ(velra_test::timedCalls("toRomaji"), 2u);
 }
 
 TEST(ToRomajiStages, HandleYouon) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "metrics/metrics.h"
-#include "support/site_use.h"
+#include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
 namespace U = UnicodeConvert;
@@ -18,7 +18,7 @@ std::string bytes(std::initializer_list<unsigned> list) {
   return out;
 }
 
-std::uint64_t callsOf(const char* name) { return velra_test::siteUse(name).calls; }
+std::uint64_t callsOf(const char* name) { return velra_test::timedCalls(name); }
 
 TEST(Utf8ToUtf32, WellFormed) {
   struct Case {

@@ -150,11 +150,10 @@ std::string GraphicsSearch::svg_by_cp(std::uint32_t cp) {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& statement = statements.acquire(*db, kSvgSql);
+    ResetAfterUse reset(statement);
     statement.bind(1, keyOf(cp));
     if (!statement.executeStep()) return {};
-    std::string svg = statement.getColumn("SVG").getString();
-    statement.reset();  // ends the read at once rather than at the next use
-    return svg;
+    return statement.getColumn("SVG").getString();
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Exception", e, "svg_by_cp");
     return {};

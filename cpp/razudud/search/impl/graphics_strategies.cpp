@@ -20,10 +20,4 @@ std::vector<std::uint32_t> GlossaryStrategy::search(const Search::SearchRequest&
   return {};
 }
 
-std::vector<std::uint32_t> CompositeStrategy::search(const Search::SearchRequest& request) {
-  VELRA_TIMED_AS("search");
-  VLOG_DEBUG("KanjiVG SearchRequest: {}\n", request.stringToSearch);
-  return Search::uniteStrategies(children, request);
-}
-
 }  // namespace GraphicsSearchStrategies

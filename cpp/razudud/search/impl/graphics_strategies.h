@@ -31,15 +31,8 @@ class GlossaryStrategy : public Search::DatabaseSearchStrategy {
   std::string name() override { return "Glossary"; }
 };
 
-class CompositeStrategy : public Search::SearchStrategy {
- public:
-  explicit CompositeStrategy(Search::StrategyList children) : children(std::move(children)) {}
-  // The children's ids, ascending and without duplicates.
-  std::vector<std::uint32_t> search(const Search::SearchRequest& request) override;
-  std::string name() override { return "Composite"; }
-
- private:
-  Search::StrategyList children;
-};
+// The family's union; its requests are logged with this line.
+inline constexpr char kCompositeRequestLine[] = "KanjiVG SearchRequest: {}\n";
+using CompositeStrategy = Search::CompositeStrategy<kCompositeRequestLine>;
 
 }  // namespace GraphicsSearchStrategies

@@ -58,6 +58,7 @@ std::string JlptSearch::get_word_by_id(std::uint32_t id) const {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& row = statements.acquire(*db, kWordByIdSql);
+    ResetAfterUse reset(row);
     row.bind(1, id);
     return row.executeStep() ? row.getColumn("word").getString() : std::string();
   } catch (const SQLite::Exception& e) {
@@ -71,6 +72,7 @@ int JlptSearch::level_by_word(const std::string& word) const {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& row = statements.acquire(*db, kLevelByWordSql);
+    ResetAfterUse reset(row);
     row.bind(1, word);
     return row.executeStep() ? row.getColumn(0).getInt() : 0;
   } catch (const SQLite::Exception& e) {

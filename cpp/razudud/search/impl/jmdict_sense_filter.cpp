@@ -118,6 +118,7 @@ bool JmdictSearch::allSensesHidden(unsigned int entryId) {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& senses = statements.acquire(*db, kGlossSensesSql);
+    ResetAfterUse reset(senses);  // the first shown sense ends the read early
     senses.bind(1, entryId);
     senses.bind(2, kEnglish);
     bool any = false;

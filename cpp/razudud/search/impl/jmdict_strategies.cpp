@@ -100,10 +100,4 @@ std::vector<std::uint32_t> GlossaryStrategy::search(const Search::SearchRequest&
   return runQuery(corpus, kGlossary, request);
 }
 
-std::vector<std::uint32_t> CompositeStrategy::search(const Search::SearchRequest& request) {
-  VELRA_TIMED_AS("search");
-  VLOG_DEBUG("JM dict SearchRequest: {}\n", request.stringToSearch);
-  return Search::uniteStrategies(children, request);
-}
-
 }  // namespace JMdictSearchStrategies

@@ -6,8 +6,9 @@
 
 namespace Search {
 
-std::vector<std::uint32_t> uniteStrategies(const StrategyList& children,
+std::vector<std::uint32_t> uniteStrategies(const char* requestLine, const StrategyList& children,
                                            const SearchRequest& request) {
+  VLOG_DEBUG(fmt::runtime(requestLine), request.stringToSearch);
   std::set<std::uint32_t> ids;
   for (const auto& child : children) {
     VLOG_DEBUG("Strategy: {}\n", child->name());

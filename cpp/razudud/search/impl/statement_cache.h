@@ -18,3 +18,18 @@ class StatementCache {
  private:
   std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements;
 };
+
+// Resets a cached statement when the read ends, however it ends: a statement
+// stepped once but not to its end would keep the connection's read snapshot
+// open until its next use, hiding other connections' commits and holding
+// back WAL checkpoints.
+class ResetAfterUse {
+ public:
+  explicit ResetAfterUse(SQLite::Statement& statement) : statement(statement) {}
+  ~ResetAfterUse() { statement.tryReset(); }
+  ResetAfterUse(const ResetAfterUse&) = delete;
+  ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+
+ private:
+  SQLite::Statement& statement;
+};

@@ -143,10 +143,10 @@ std::string TatoebaSearch::tatoeba_example(unsigned int id) const {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& statement = statements.acquire(*db, kExampleById);
+    ResetAfterUse reset(statement);
     statement.bind(1, id);
     if (!statement.executeStep()) return "";
     std::string text = statement.getColumn(0).getString();
-    statement.reset();
     exampleCache.put(id, text);
     return text;
   } catch (const SQLite::Exception& e) {
@@ -386,10 +386,9 @@ Ids TatoebaSearch::search(std::unique_ptr<SearchRequest>& request) const {
   VELRA_TIMED_AS("search");
   if (!request) return {};
   using namespace TatoebaSearchStrategies;
-  CompositeStrategy composite({std::make_shared<ReadingStrategy>(corpus),
-                               std::make_shared<KanjiStrategy>(corpus),
-                               std::make_shared<TranslationStrategy>(corpus),
-                               std::make_shared<InflectionStrategy>(corpus)});
+  TatoebaSearchStrategies::CompositeStrategy composite(
+      {std::make_shared<ReadingStrategy>(corpus), std::make_shared<KanjiStrategy>(corpus),
+       std::make_shared<TranslationStrategy>(corpus), std::make_shared<InflectionStrategy>(corpus)});
   return composite.search(*request);
 }
 

@@ -93,10 +93,4 @@ std::vector<std::uint32_t> InflectionStrategy::search(const Search::SearchReques
   return runQuery(corpus, kInflection, request);
 }
 
-std::vector<std::uint32_t> CompositeStrategy::search(const Search::SearchRequest& request) {
-  VELRA_TIMED_AS("search");
-  VLOG_DEBUG("Tatoeba Search Request: {}\n", request.stringToSearch);
-  return Search::uniteStrategies(children, request);
-}
-
 }  // namespace TatoebaSearchStrategies

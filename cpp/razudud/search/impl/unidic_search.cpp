@@ -55,19 +55,6 @@ constexpr char kPrefixTail[] = ") GROUP BY surface;";
 
 std::string labelOf(const char* operation) { return std::string("UniDicSearch::") + operation; }
 
-// A cached statement is reset once read, so no half-read query keeps the
-// connection's read snapshot open between calls.
-class ResetAfterUse {
- public:
-  explicit ResetAfterUse(SQLite::Statement& statement) : statement(statement) {}
-  ~ResetAfterUse() { statement.tryReset(); }
-  ResetAfterUse(const ResetAfterUse&) = delete;
-  ResetAfterUse& operator=(const ResetAfterUse&) = delete;
-
- private:
-  SQLite::Statement& statement;
-};
-
 // Columns first..first+8 of the row: surface to conjugation_form.
 void readTexts(const SQLite::Statement& row, int first, UniDicEntry& entry) {
   std::string* fields[] = {&entry.surface, &entry.lemma,    &entry.lemma_reading,

@@ -78,6 +78,15 @@ TEST_F(JlptSearchTest, WordsAndIdsBothWaysFromTheFirstRow) {
   EXPECT_EQ(jlpt.level_by_word("猫"), 5);
 }
 
+TEST_F(JlptSearchTest, AReadDoesNotHoldAnOldSnapshotOfTheCorpus) {
+  auto jlpt = search();
+  // Each of these stops after one row of its cached statement.
+  ASSERT_EQ(jlpt.get_word_by_id(3), "猫");
+  ASSERT_EQ(jlpt.level_by_word("食う"), 3);
+  file_.write("UPDATE JLPT SET level = 1 WHERE word = '猫';");
+  EXPECT_EQ(jlpt.get_words(1), Ids{3});
+}
+
 TEST_F(JlptSearchTest, AHalfReadListIsDropped) {
   file_.write(
       "ALTER TABLE JLPT RENAME TO JlptRows;"

@@ -144,6 +144,14 @@ TEST_F(SenseFilter, GlossesOfOneSenseIgnoreTheHiddenGroups) {
   }
 }
 
+TEST_F(SenseFilter, AReadDoesNotHoldAnOldSnapshotOfTheCorpus) {
+  open();
+  // The first shown sense ends this read before its last row.
+  ASSERT_FALSE(search().allSensesHidden(kYabai));
+  file_->write("UPDATE KanjiElement SET keb = '犬' WHERE keb = '猫';");
+  EXPECT_EQ(search().id_by_kanji("犬"), std::vector<unsigned int>{kNeko});
+}
+
 TEST_F(SenseFilter, GlossListsAreCached) {
   open();
   EXPECT_EQ(search().gloss_by_id(kYabai), (Texts{"dangerous", "risky"}));
