@@ -91,6 +91,7 @@ std::uint32_t KanjiDictSearch::numberById(const char* sql, const char* operation
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& row = statements.acquire(*db, sql);
+    ResetAfterUse reset(row);
     row.bind(1, id);
     return row.executeStep() ? row.getColumn(0).getUInt() : 0;
   } catch (const SQLite::Exception& e) {
@@ -160,6 +161,7 @@ std::uint32_t KanjiDictSearch::UCS_by_id(std::uint32_t id) const {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& row = statements.acquire(*db, kCodePointSql);
+    ResetAfterUse reset(row);
     row.bind(1, id);
     if (!row.executeStep()) return 0;
     return parseCodePoint(row.getColumn(0).getString());
@@ -174,6 +176,7 @@ std::uint32_t KanjiDictSearch::id_by_literal(const std::string& literal) const {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& row = statements.acquire(*db, kByLiteralSql);
+    ResetAfterUse reset(row);
     row.bind(1, literal);
     return row.executeStep() ? row.getColumn(0).getUInt() : 0;
   } catch (const SQLite::Exception& e) {
@@ -235,6 +238,7 @@ std::string KanjiDictSearch::literal(std::uint32_t id) const {
   try {
     auto db = connectionOf(corpus);
     SQLite::Statement& row = statements.acquire(*db, kLiteralSql);
+    ResetAfterUse reset(row);
     row.bind(1, id);
     return row.executeStep() ? row.getColumn(0).getString() : std::string();
   } catch (const SQLite::Exception&) {

@@ -95,6 +95,17 @@ TEST_F(KanjiDictSearchTest, NumbersLiteralAndCodePointById) {
   }
 }
 
+TEST_F(KanjiDictSearchTest, AReadDoesNotHoldAnOldSnapshotOfTheCorpus) {
+  const std::uint32_t cat = id("猫");
+  // Each of these stops after one row of its cached statement.
+  ASSERT_EQ(search().strokes_number(cat), 11u);
+  ASSERT_EQ(search().UCS_by_id(cat), 0x732Bu);
+  ASSERT_EQ(search().id_by_literal(std::string("猫")), cat);
+  ASSERT_EQ(search().literal(cat), "猫");
+  db_->exec("UPDATE KanjiDict SET grade = 1 WHERE literal = '猫'");
+  EXPECT_EQ(search().grade(cat), 1u);
+}
+
 TEST_F(KanjiDictSearchTest, CodePointTextIsReadAsHexUpToTheFirstOtherCharacter) {
   struct Case {
     const char* stored;
