@@ -8,7 +8,9 @@ namespace LuaBinding {
 
 int raiseAsLuaError(lua_State* L, const std::exception& e) { return luaL_error(L, "%s", e.what()); }
 
-int topArgument(lua_State* L) { return lua_gettop(L) > 0 ? -1 : 1; }
+int argumentIndex(lua_State* L, int arity, int depth) {
+  return lua_gettop(L) >= arity ? -depth : arity - depth + 1;
+}
 
 std::string checkText(lua_State* L, int arg) {
   // The C string stops at the first zero byte, as the interface promises.

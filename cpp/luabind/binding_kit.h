@@ -49,11 +49,15 @@ int binding(lua_State* L) {
   return guarded<Work>(L);
 }
 
-// Where a member reads its one argument: the top of the stack, so that
-// function and method calls behave alike. A call without arguments has no
-// top; position 1 then gives Lua's "got no value" instead of reading the
-// slot of the called function itself.
-int topArgument(lua_State* L);
+// Where a member taking `arity` arguments reads the one `depth` places from
+// the top (1 is the top): at -depth, so that function and method calls
+// behave alike; when the call passed fewer values, at its position instead,
+// so that Lua reports "got no value" rather than reading below the
+// arguments (the slot of the called function itself).
+int argumentIndex(lua_State* L, int arity, int depth);
+
+// The one argument of a one-argument member.
+inline int topArgument(lua_State* L) { return argumentIndex(L, 1, 1); }
 
 // Argument `arg` (a position, or a negative index counted from the top) as
 // text up to its first zero byte. A number is converted by Lua; other types

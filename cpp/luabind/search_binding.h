@@ -1,5 +1,5 @@
-// What the dictionary-search tables share: arguments read from the top of the
-// stack, and results pushed in the shapes of the binding conventions.
+// What the dictionary-search tables share: the front door, and results
+// pushed in the shapes of the binding conventions.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include <lua.h>
 
+#include "luabind/binding_kit.h"
 #include "luabind/lua_value_pushers.h"
 #include "search/dict_search.h"
 
@@ -20,14 +21,6 @@ inline const Search::DictSearch& frontDoor() {
   const auto& door = Search::DictSearch::sharedInstance();
   if (!door) throw std::runtime_error("The search front door has been released");
   return *door;
-}
-
-// Where a member taking `arity` arguments reads the one `depth` places from
-// the top (1 is the top): at -depth, so that function and method calls
-// behave alike; when the call passed fewer values, at its position instead,
-// so that Lua reports "got no value" rather than reading below the arguments.
-inline int argumentIndex(lua_State* L, int arity, int depth) {
-  return lua_gettop(L) >= arity ? -depth : arity - depth + 1;
 }
 
 // Id lists as arrays (empty table when none), string lists as arrays or nil,
