@@ -64,6 +64,7 @@ void CorpusAccessPoint::ensureIndexes() {
     return;
   }
   for (const IndexSpec& index : kStandardIndexes) trySqlExec(db, createIndexSql(index));
+  for (const IndexSpec& index : kSearchIndexes) trySqlExec(db, createIndexSql(index));
   ensureEnglishTextIndex(db);
   execIgnoringErrors(db, "ANALYZE;");
   VLOG_DEBUG("ensureIndexes: done, all DDL processed\n");

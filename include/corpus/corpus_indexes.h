@@ -69,6 +69,13 @@ inline constexpr std::array<IndexSpec, 43> kStandardIndexes = {{
     {"idx_jlpt_word", "JLPT", "word"},
 }};
 
+// Created after the standard ones. The gloss search reads entry_id for every
+// matching row; covering it in the index turns a prefix search over a
+// thousand glosses from a table read per row into one index range.
+inline constexpr std::array<IndexSpec, 1> kSearchIndexes = {{
+    {"idx_gloss_lang_gloss_entry", "GLOSS", "g_lang, gloss, entry_id"},
+}};
+
 // Dropped when migrating from a version below 1.
 inline constexpr std::array<std::string_view, 16> kIndexesBeforeVersion1 = {
     "idx_gloss_lang_gloss",         "idx_readelement_reb",

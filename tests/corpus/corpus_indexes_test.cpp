@@ -76,7 +76,7 @@ TEST_F(CorpusIndexes, NewEmptyCorpusMigratesAndSkipsEveryIndex) {
   EXPECT_EQ(texts.front(), "ensureIndexes: migrating schema v0 → v2\n");
   EXPECT_EQ(texts.back(), "ensureIndexes: done, all DDL processed\n");
   auto lines = skipped();
-  ASSERT_EQ(lines.size(), 43u);
+  ASSERT_EQ(lines.size(), 44u);
   EXPECT_EQ(lines[0],
             "ensureIndexes: skipped (no such table: main.GLOSS): CREATE INDEX IF NOT EXISTS "
             "idx_gloss_lang_gloss ON GLOSS(g_lang, gloss);\n");
@@ -105,9 +105,21 @@ TEST_F(CorpusIndexes, CurrentCorpusGetsEveryIndexAndStatistics) {
       EXPECT_NE(lines[0].find(kStrokeGroupIndex), std::string::npos);
     }
     EXPECT_EQ(version(), c.versionAfter);
-    EXPECT_EQ(indexes().size(), 43u - c.skipped);
+    EXPECT_EQ(indexes().size(), 44u - c.skipped);
     EXPECT_GT(corpus_->database()->execAndGet("SELECT COUNT(*) FROM sqlite_stat1").getInt(), 0);
   }
+}
+
+TEST_F(CorpusIndexes, GlossPrefixSearchIsOneCoveringIndexRange) {
+  corpusAt(2, true);
+  corpus_->ensureIndexes();
+  SQLite::Statement plan(*corpus_->database(),
+                         "EXPLAIN QUERY PLAN SELECT entry_id FROM GLOSS WHERE gloss LIKE ? AND "
+                         "g_lang=? AND gloss >= ? AND gloss < ?");
+  ASSERT_TRUE(plan.executeStep());
+  EXPECT_NE(plan.getColumn(3).getString().find("COVERING INDEX idx_gloss_lang_gloss_entry"),
+            std::string::npos)
+      << plan.getColumn(3).getString();
 }
 
 TEST_F(CorpusIndexes, MigrationDropsOnlyWhatItsVersionHad) {
