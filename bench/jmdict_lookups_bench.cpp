@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,12 +16,13 @@
 #include "corpus/corpus_access_point.h"
 #include "search/dict_search_jmdict.h"
 #include "settings/paths.h"
+#include "support/bench_folder.h"
 #include "support/jmdict_xml_corpus.h"
 
 namespace {
 
 struct Fixture {
-  std::filesystem::path root;
+  velra_bench::BenchFolder folder;
   std::unique_ptr<Razudud::CorpusAccessPoint> corpus;
   std::unique_ptr<Search::DictSearch::JMDICT> jmdict;
   std::unique_ptr<SQLite::Database> raw;
@@ -30,19 +30,15 @@ struct Fixture {
   std::vector<std::string> writings;  // a written form of each of `ids` that has one
 
   Fixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velra-bench-XXXXXX").string();
-    root = mkdtemp(pattern.data());
     // The hidden groups come from the settings: keep them in the folder.
     Settings::PathOverrides overrides;
-    overrides.configPath = (root / "config.yml").string();
-    overrides.stateDir = root.string();
+    overrides.configPath = folder.file("config.yml");
+    overrides.stateDir = folder.path().string();
     Settings::setPathOverrides(overrides);
-    const std::string source = (root / "source.db3").string();
-    const std::string main = (root / "main.db3").string();
+    const std::string source = folder.file("source.db3");
+    const std::string main = folder.file("main.db3");
     velra_bench::loadJmdictXml(VELRA_SHARED_DATA_DIR "/jmdict/JMdict.gz", source);
-    corpus = std::make_unique<Razudud::CorpusAccessPoint>(main);
-    corpus->mergeDatabase(source);
-    corpus->ensureIndexes();
+    corpus = velra_bench::mergedCorpus(main, source);
     jmdict = std::make_unique<Search::DictSearch::JMDICT>(corpus.get());
     raw = std::make_unique<SQLite::Database>(main, SQLite::OPEN_READONLY);
     SQLite::Statement forms(*raw, "SELECT entry_id, keb FROM KanjiElement GROUP BY entry_id");
@@ -51,7 +47,6 @@ struct Fixture {
       writings.push_back(forms.getColumn(1).getString());
     }
   }
-  ~Fixture() { std::filesystem::remove_all(root); }
 };
 
 Fixture& fixture() {

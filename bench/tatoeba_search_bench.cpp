@@ -29,9 +29,7 @@ struct Fixture {
 
   Fixture() {
     const std::string main = generated.file("main.db3");
-    corpus = std::make_unique<Razudud::CorpusAccessPoint>(main);
-    corpus->mergeDatabase(generated.source());
-    corpus->ensureIndexes();
+    corpus = velra_bench::mergedCorpus(main, generated.source());
     tatoeba = std::make_unique<Search::DictSearch::TATOEBA>(corpus.get());
     raw = std::make_unique<SQLite::Database>(main, SQLite::OPEN_READONLY);
   }

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "corpus/corpus_tables.h"
 
 namespace velra_bench {
@@ -52,16 +52,12 @@ inline std::string glossText(int n, int sense) {
 class GeneratedCorpus {
  public:
   GeneratedCorpus(int entries, int uniDicRows) : entries_(entries), uniDicRows_(uniDicRows) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velra-bench-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     build();
   }
-  ~GeneratedCorpus() { std::filesystem::remove_all(root_); }
   GeneratedCorpus(const GeneratedCorpus&) = delete;
   GeneratedCorpus& operator=(const GeneratedCorpus&) = delete;
 
-  std::string file(const std::string& name) const { return (root_ / name).string(); }
+  std::string file(const std::string& name) const { return folder_.file(name); }
   // The compiled file, as a dictionary compiler leaves it.
   std::string source() const { return file("source.db3"); }
   int entries() const { return entries_; }
@@ -108,7 +104,7 @@ class GeneratedCorpus {
 
   int entries_;
   int uniDicRows_;
-  std::filesystem::path root_;
+  BenchFolder folder_;
 };
 
 }  // namespace velra_bench

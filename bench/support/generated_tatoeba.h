@@ -4,7 +4,6 @@
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -38,15 +37,12 @@ inline std::string writtenVerb(int n) { return kanjiWord(n % 1000) + "ました"
 class GeneratedTatoeba {
  public:
   GeneratedTatoeba(int japanese, int english) : japanese_(japanese), english_(english) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velra-bench-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     build();
   }
-  ~GeneratedTatoeba() { std::filesystem::remove_all(root_); }
   GeneratedTatoeba(const GeneratedTatoeba&) = delete;
   GeneratedTatoeba& operator=(const GeneratedTatoeba&) = delete;
 
-  std::string file(const std::string& name) const { return (root_ / name).string(); }
+  std::string file(const std::string& name) const { return folder_.file(name); }
   std::string source() const { return file("source.db3"); }
 
  private:
@@ -90,7 +86,7 @@ class GeneratedTatoeba {
 
   int japanese_;
   int english_;
-  std::filesystem::path root_;
+  BenchFolder folder_;
 };
 
 }  // namespace velra_bench
