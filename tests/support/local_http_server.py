@@ -11,6 +11,7 @@ With --log, every request is appended to that file as one line
   /_goto?to=<address>                 one redirect to the address (any scheme)
   /_cut/<file>                        the first GET sends half the file and closes; later ones all
   /_slow/<file>?ms=<m>&chunk=<c>      the file in chunks of c bytes, m milliseconds apart
+  /_headfail/<file>                   HEAD fails with 405; GET gives the file
 """
 import argparse
 import email.utils
@@ -109,6 +110,12 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def route_goto(self, rest, query, with_body):
         self.redirect(query.get("to", ["/"])[0], with_body)
 
+    def route_headfail(self, rest, query, with_body):
+        if not with_body:
+            self.answer(405, b"", [], False)
+            return
+        self.route_nolm(rest, query, with_body)
+
     def route_cut(self, rest, query, with_body):
         path = self.local_file(rest)
         if not path:
@@ -150,6 +157,7 @@ ROUTES = {
     "_goto": QuietHandler.route_goto,
     "_cut": QuietHandler.route_cut,
     "_slow": QuietHandler.route_slow,
+    "_headfail": QuietHandler.route_headfail,
 }
 
 
