@@ -1,6 +1,7 @@
 #include "tokenizer/jmdict_tokenizer_dict.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ struct SpanEqual {
 
 struct SurfaceIndex {
   std::once_flag built;
+  // Set once the build has finished: probes then skip call_once, which
+  // always enters the threads library.
+  std::atomic<bool> ready{false};
   std::unordered_set<std::u32string, SpanHash, SpanEqual> forms;
   bool hasForms = false;
 };
@@ -82,7 +86,10 @@ JMDictTokenizerDict::~JMDictTokenizerDict() = default;
 bool JMDictTokenizerDict::contains(std::u32string_view text) const {
   if (!jmdict) return false;
   SurfaceIndex& index = surfaceIndex();
-  std::call_once(index.built, [&] { buildSurfaceIndex(index, *jmdict); });
+  if (!index.ready.load(std::memory_order_acquire)) {
+    std::call_once(index.built, [&] { buildSurfaceIndex(index, *jmdict); });
+    index.ready.store(true, std::memory_order_release);
+  }
   if (index.hasForms) return index.forms.find(text) != index.forms.end();
   const std::string word = utf8Of(text);
   if (word.empty()) return false;
