@@ -16,9 +16,11 @@ namespace Tokenizer {
 namespace {
 
 // Hashes and compares owned strings and spans alike, so a probe needs no copy.
+// Not noexcept on purpose: libstdc++ then keeps each node's hash code, as it
+// does for std::hash of strings, and a probe compares codes before texts.
 struct SpanHash {
   using is_transparent = void;
-  std::size_t operator()(std::u32string_view text) const noexcept {
+  std::size_t operator()(std::u32string_view text) const {
     return std::hash<std::u32string_view>{}(text);
   }
 };
