@@ -4,8 +4,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "velra_export.h"
 
@@ -44,5 +46,21 @@ VELRA_API std::string pendingCorpusPath(const std::string& corpusPath);
 // unfinished unpack and moves a staged corpus into place once no other
 // connection holds the old one, waiting up to `timeout`.
 VELRA_API CorpusSettleResult settleCorpusFiles(const std::string& corpusPath, std::chrono::milliseconds timeout);
+
+struct ReaderCorpusResult {
+  bool ok = false;
+  std::string error;  // user-facing; empty on success
+  std::int64_t sourceBytes = 0;
+  std::int64_t artifactBytes = 0;
+  std::vector<std::string> missing;  // labels of the content the source lacks
+};
+
+// Writes the compacted copy of a fully built corpus that readers download,
+// after checking that it holds every dictionary a reader needs (UniDic with
+// its pitch-accent marks included) and passes SQLite's quick check. The
+// source is opened read-only; an earlier artifact stays unless the new one
+// is written whole.
+VELRA_API ReaderCorpusResult makeReaderCorpus(const std::string& sourcePath, const std::string& artifactPath,
+                                              const std::function<void(const std::string&)>& progress);
 
 }  // namespace DictManagement
