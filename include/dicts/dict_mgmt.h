@@ -27,4 +27,13 @@ VELRA_API void cancelUpdate();
 // cancelled; the downloads and long parses poll it.
 VELRA_API bool isUpdateCancelled();
 
+// Drops every index of the main corpus and creates those of its catalogue
+// for each registry table present, then compacts the file. False on a
+// database error, with what ran before it kept.
+VELRA_API bool reindexDatabases();
+// Drops every table of the main corpus; false when a table is left.
+VELRA_API bool removeDictionaries();
+// True when the corpus holds UniDic rows but none with a pitch-accent mark.
+VELRA_API bool accentDataMissing();
+
 }  // namespace DictManagement
