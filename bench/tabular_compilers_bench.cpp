@@ -128,6 +128,33 @@ void report(benchmark::State& state, double rows, Clock::duration ours, Clock::d
   state.counters["ceiling_ratio"] = 2.0;
 }
 
+// Peak resident memory of the whole audio parse, alone in a child forked
+// before any other benchmark has grown this process.
+void BM_AudioParsePeakMemory(benchmark::State& state) {
+  auto& s = sources();
+  double peakMb = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        parseWith<TatoebaAudioCompiler>(s.at("au-rss.db3"), s.at("audio.tsv.bz2"));
+        _exit(0);
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the parse failed");
+    peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  }
+  state.counters["rows"] = static_cast<double>(audioRows());
+  state.counters["peak_rss_MB"] = peakMb;
+  state.counters["bound_MB"] = 100;
+}
+BENCHMARK(BM_AudioParsePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_WordNetParse(benchmark::State& state) {
   auto& s = sources();
   Clock::duration ours{}, floor{};
@@ -172,32 +199,6 @@ void BM_AudioParse(benchmark::State& state) {
   report(state, static_cast<double>(audioRows()), ours, floor);
 }
 BENCHMARK(BM_AudioParse)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// Peak resident memory of the whole audio parse, alone in a child.
-void BM_AudioParsePeakMemory(benchmark::State& state) {
-  auto& s = sources();
-  double peakMb = 0;
-  for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      try {
-        parseWith<TatoebaAudioCompiler>(s.at("au-rss.db3"), s.at("audio.tsv.bz2"));
-        _exit(0);
-      } catch (...) {
-        _exit(1);
-      }
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the parse failed");
-    peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  }
-  state.counters["rows"] = static_cast<double>(audioRows());
-  state.counters["peak_rss_MB"] = peakMb;
-  state.counters["bound_MB"] = 100;
-}
-BENCHMARK(BM_AudioParsePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
