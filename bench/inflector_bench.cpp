@@ -20,6 +20,7 @@
 #include "search/dict_search.h"
 #include "settings/paths.h"
 #include "support/bench_folder.h"
+#include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 
 namespace {
@@ -36,7 +37,7 @@ struct Fixture {
     Settings::setPathOverrides(overrides);
     const std::string source = folder.file("source.db3");
     const std::string main = folder.file("main.db3");
-    velra_test::loadJmdictXml(velra_test::kJmdictXmlPath, source);
+    velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), source);
     velra_bench::mergedCorpus(main, source);
     Settings::setDatabasePathOverrides(main, folder.file("user"));
     raw = std::make_unique<SQLite::Database>(main, SQLite::OPEN_READONLY);

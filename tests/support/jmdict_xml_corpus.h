@@ -10,16 +10,18 @@
 #include <set>
 #include <string>
 
+#include "support/data_dir.h"
+
 namespace velra_test {
 
-inline constexpr char kJmdictXmlPath[] = VELRA_SHARED_DATA_DIR "/jmdict/JMdict.gz";
+inline std::string jmdictXmlPath() { return velra_data::dataPath("jmdict/JMdict.gz").string(); }
 
 // Writes the JMdict tables into db (creating them when missing) from the file
 // at xmlPath: every entry, or only those with a written form or reading in
 // `words`. Returns the number of entries written; throws std::runtime_error
 // when the file cannot be read.
 int loadJmdictXml(SQLite::Database& db, const std::set<std::string>& words = {},
-                  const std::string& xmlPath = kJmdictXmlPath);
+                  const std::string& xmlPath = jmdictXmlPath());
 
 // The same into a new corpus file at corpusPath, in one transaction.
 int loadJmdictXml(const std::string& xmlPath, const std::string& corpusPath,
