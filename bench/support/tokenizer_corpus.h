@@ -19,6 +19,7 @@
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
 #include "bench_folder.h"
+#include "data_file.h"
 #include "japanese_text.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/unidic_lexicon.h"
@@ -65,7 +66,7 @@ struct TokenizerCorpus {
     {
       SQLite::Database db(source, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-      velra_test::loadJmdictXml(db, forms);
+      velra_test::loadJmdictXml(db, forms, requireDataFile("jmdict/JMdict.gz"));
       db.exec(createTableSql(Table::UniDic, false));
       velra_test::loadUniDicLexicon(db, forms);
     }

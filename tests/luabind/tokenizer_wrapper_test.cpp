@@ -4,12 +4,14 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "corpus/corpus_tables.h"
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
+#include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/lua_eval.h"
 #include "support/settings_env.h"
@@ -19,11 +21,15 @@ namespace {
 
 const std::set<std::string> kForms = {"日本", "日本語", "猫", "は", "ました", "好き"};
 
-void writeMainCorpus(const std::set<std::string>& uniDicSurfaces) {
+// False (the test skipped) when the real JMdict-layout file is missing.
+bool writeMainCorpus(const std::set<std::string>& uniDicSurfaces) {
+  const std::filesystem::path xml = velra_test::requireDataFile("jmdict/JMdict.gz");
+  if (xml.empty()) return false;
   SQLite::Database db(Settings::getMainDatabasePath(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  velra_test::loadJmdictXml(db, kForms);
+  velra_test::loadJmdictXml(db, kForms, xml.string());
   db.exec(createTableSql(Table::UniDic, false));
   if (!uniDicSurfaces.empty()) velra_test::loadUniDicLexicon(db, uniDicSurfaces);
+  return true;
 }
 
 // The entry the front end orders first, as scripts see it.
@@ -31,9 +37,9 @@ std::string idOf(const char* search, const char* word) {
   return velra_test::evalExpression(std::string("JmdictSearch.") + search + "('" + word + "')[1]").value;
 }
 
-TEST(TokenizerTable, TokensAsTablesAndWordsAsStrings) {
+TEST(TokenizerTableRealData, TokensAsTablesAndWordsAsStrings) {
   velra_test::SettingsEnv env;
-  writeMainCorpus({});
+  if (!writeMainCorpus({})) return;
   const std::string nihongo = idOf("IDbyKanji", "日本語"), wa = idOf("IDbyReading", "は"),
                     neko = idOf("IDbyKanji", "猫");
   velra_test::expectCases({
@@ -59,24 +65,24 @@ TEST(TokenizerTable, TokensAsTablesAndWordsAsStrings) {
   }
 }
 
-TEST(TokenizerTable, WithoutUniDicRowsThereIsNoRecheck) {
+TEST(TokenizerTableRealData, WithoutUniDicRowsThereIsNoRecheck) {
   velra_test::SettingsEnv env;
-  writeMainCorpus({});
+  if (!writeMainCorpus({})) return;
   velra_test::expectCases({{"Tokenizer.words('ました')", R"({"ました"})", ""}});
 }
 
-TEST(TokenizerTable, WithUniDicRowsHiraganaMatchesAreRechecked) {
+TEST(TokenizerTableRealData, WithUniDicRowsHiraganaMatchesAreRechecked) {
   velra_test::SettingsEnv env;
-  writeMainCorpus({"まし", "た", "ました", "猫"});
+  if (!writeMainCorpus({"まし", "た", "ました", "猫"})) return;
   velra_test::expectCases({
       {"Tokenizer.words('ました')", R"({"まし","た"})", ""},
       {"Tokenizer.tokenize('ました')[2]", "{end=3,known=true,start=2,text=\"た\"}", ""},
   });
 }
 
-TEST(TokenizerTable, MecabWhenItsFolderIsBesideTheCorpus) {
+TEST(TokenizerTableRealData, MecabWhenItsFolderIsBesideTheCorpus) {
   velra_test::SettingsEnv env;
-  writeMainCorpus({});
+  if (!writeMainCorpus({})) return;
   velra_test::linkMecabDictionary(
       (std::filesystem::path(Settings::getMainDatabasePath()).parent_path() / "unidic-mecab").string());
   velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","です"})", ""}});
@@ -84,9 +90,9 @@ TEST(TokenizerTable, MecabWhenItsFolderIsBesideTheCorpus) {
   velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","で","す"})", ""}});
 }
 
-TEST(TokenizerTable, AFailingParticleModuleIsALuaError) {
+TEST(TokenizerTableRealData, AFailingParticleModuleIsALuaError) {
   velra_test::SettingsEnv env;
-  writeMainCorpus({});
+  if (!writeMainCorpus({})) return;
   const auto got = velra_test::evalLua(
       "package.loaded.LexiconParticles = nil\n"
       "package.preload.LexiconParticles = function() error('no particles here') end\n"

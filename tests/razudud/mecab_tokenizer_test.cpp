@@ -11,6 +11,7 @@
 
 #include "corpus/corpus_access_point.h"
 #include "search/dict_search_jmdict.h"
+#include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/lua_helpers.h"
 #include "support/temp_dir.h"
@@ -82,10 +83,10 @@ TEST(MeCabTokenizer, OffsetsGapsAndClasses) {
 }
 
 struct RealDict {
-  explicit RealDict(const std::set<std::string>& forms) {
+  RealDict(const std::set<std::string>& forms, const std::string& xml) {
     {
       SQLite::Database db(dir.file("corpus.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      velra_test::loadJmdictXml(db, forms);
+      velra_test::loadJmdictXml(db, forms, xml);
     }
     corpus = std::make_unique<Razudud::CorpusAccessPoint>(dir.file("corpus.db3"));
     jmdict = std::make_unique<Search::DictSearch::JMDICT>(corpus.get());
@@ -97,9 +98,10 @@ struct RealDict {
   std::unique_ptr<Tokenizer::JMDictTokenizerDict> dict;
 };
 
-TEST(MeCabTokenizer, MergesRunsIntoDictionaryWords) {
+TEST(MeCabTokenizer, RealDataMergesRunsIntoDictionaryWords) {
+  VELRA_REQUIRE_DATA_FILE(xml, "jmdict/JMdict.gz");
   MecabFolder folder;
-  RealDict real({"東京都", "東京", "猿も木から落ちる", "ました", "猫"});
+  RealDict real({"東京都", "東京", "猿も木から落ちる", "ました", "猫"}, xml.string());
   const std::uint32_t tokyoTo = real.jmdict->id_by_kanji("東京都").front();
   const std::uint32_t saru = real.jmdict->id_by_kanji("猿も木から落ちる").front();
   const MeCabTokenizer merging({folder.path, true, 6}, real.dict.get());
