@@ -16,6 +16,7 @@
 #include "corpus/corpus_tables.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "search/dict_search.h"
+#include "settings/paths.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
 #include "bench_folder.h"
@@ -74,6 +75,17 @@ struct TokenizerCorpus {
     corpus = mergedCorpus(mainPath, source);
     jmdict = std::make_unique<Search::DictSearch::JMDICT>(corpus.get());
     unidict = std::make_unique<Search::DictSearch::UNIDICT>(corpus.get());
+  }
+
+  // Makes this the main corpus of the settings (and the folder the settings
+  // live in), for benchmarks that go through the Lua tables.
+  void useAsMainCorpus() const {
+    Settings::PathOverrides paths;
+    paths.configPath = folder.file("config.yml");
+    paths.appDir = folder.path().string();
+    paths.stateDir = folder.path().string();
+    Settings::setPathOverrides(paths);
+    Settings::setDatabasePathOverrides(mainPath, folder.file("user"));
   }
 };
 

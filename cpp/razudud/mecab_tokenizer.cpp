@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "razudud/lexicon_particles.h"
+#include "razudud/mecab_models.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
 
@@ -72,13 +73,11 @@ std::size_t countCodePoints(std::string_view text, std::size_t& at, std::size_t 
 class MeCabTokenizer::Impl {
  public:
   Impl(Options options, const ITokenizerDict* dict) : options(std::move(options)), dict(dict) {
-    std::string program = "velradesk", resource = "-r", devNull = "/dev/null", dicFlag = "-d",
-                folder = this->options.dicdir;
-    char* argv[] = {program.data(), resource.data(), devNull.data(), dicFlag.data(), folder.data()};
-    tagger = mecab_new(5, argv);
+    std::string reason;
+    model = mecabModel(this->options.dicdir, reason);
+    if (model) tagger = model->newTagger();
     if (tagger) return;
-    const char* reason = mecab_strerror(nullptr);
-    error = std::string("MeCab tagger creation failed: ") + (reason && *reason ? reason : "unknown") +
+    error = "MeCab tagger creation failed: " + (reason.empty() ? std::string("unknown") : reason) +
             " (dicdir: " + this->options.dicdir + ")";
     VLOG_INFO("MeCabTokenizer: {}\n", error);
   }
@@ -93,6 +92,7 @@ class MeCabTokenizer::Impl {
 
   Options options;
   const ITokenizerDict* dict;
+  std::shared_ptr<MecabModel> model;  // shared with the other tokenizers of its folder
   mecab_t* tagger = nullptr;
   std::string error;
 

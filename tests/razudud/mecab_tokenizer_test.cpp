@@ -169,12 +169,35 @@ TEST(MeCabTokenizer, FoldersThatDoNotLoad) {
     const MeCabTokenizer tokenizer(plain(folder), nullptr);
     EXPECT_FALSE(tokenizer.ok()) << c.name;
     EXPECT_EQ(tokenizer.error().rfind("MeCab tagger creation failed: ", 0), 0u) << tokenizer.error();
-    EXPECT_NE(tokenizer.error().find("unknown"), std::string::npos) << tokenizer.error();
+    // MeCab's own message, or "unknown" when it gives none.
+    const std::string prefix = "MeCab tagger creation failed: ";
+    EXPECT_NE(tokenizer.error().find_first_not_of(' ', prefix.size()), tokenizer.error().find(" (dicdir: "))
+        << tokenizer.error();
     EXPECT_NE(tokenizer.error().find(" (dicdir: " + folder + ")"), std::string::npos) << tokenizer.error();
     ASSERT_EQ(capture.lines().size(), 1u) << c.name;
     EXPECT_EQ(capture.lines()[0].text, "MeCabTokenizer: " + tokenizer.error() + "\n");
     EXPECT_TRUE(tokenizer.tokenize("東京都").empty()) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MeCabTokenizer, TheModelIsLoadedAgainWhenItsFilesAreReplaced) {
+  MecabFolder folder;
+  const MeCabTokenizer first(plain(folder.path), nullptr);
+  ASSERT_TRUE(first.ok());
+  // Another file renamed over sys.dic: the next tokenizer loads it (and
+  // fails on it), while the one made before keeps its model.
+  velra_test::writeFile(folder.dir.path() / "empty.dic", "");
+  std::filesystem::rename(folder.dir.path() / "empty.dic", folder.path + "/sys.dic");
+  const MeCabTokenizer second(plain(folder.path), nullptr);
+  EXPECT_FALSE(second.ok());
+  EXPECT_EQ(first.words("猫が好き"), (std::vector<std::string>{"猫", "が", "好き"}));
+  std::filesystem::remove(folder.path + "/sys.dic");
+  std::filesystem::create_symlink(std::string(velra_test::kUniDicMecabDir) + "/sys.dic", folder.path + "/sys.dic");
+  EXPECT_TRUE(MeCabTokenizer(plain(folder.path), nullptr).ok());
 }
 
 }  // namespace

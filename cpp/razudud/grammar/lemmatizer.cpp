@@ -32,11 +32,16 @@ Lemmatizer::Lemmatizer(const IUniDicSource& source, Fallback fallback)
 LemmaResult Lemmatizer::lemmatize(std::string_view word) const {
   if (word.empty()) return {};
   if (auto entry = source.lookupFirst(word)) {
-    LemmaResult result{entry->surface,       entry->lemma.empty() ? entry->surface : entry->lemma,
-                       entry->lemma_reading, entry->POS1,
-                       entry->conjugation_type, entry->conjugation_form,
-                       true,                 false};
-    const bool keepsEmpty = std::find(kKeepEmptyLemma.begin(), kKeepEmptyLemma.end(), result.pos) != kKeepEmptyLemma.end();
+    LemmaResult result;
+    result.lemma = entry->lemma.empty() ? entry->surface : std::move(entry->lemma);
+    result.surface = std::move(entry->surface);
+    result.reading = std::move(entry->lemma_reading);
+    result.pos = std::move(entry->POS1);
+    result.conj_type = std::move(entry->conjugation_type);
+    result.conj_form = std::move(entry->conjugation_form);
+    result.found = true;
+    const bool keepsEmpty =
+        std::find(kKeepEmptyLemma.begin(), kKeepEmptyLemma.end(), result.pos) != kKeepEmptyLemma.end();
     if (result.lemma.empty() && !keepsEmpty) result.lemma = std::string(word);
     return result;
   }
