@@ -3,7 +3,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
@@ -314,6 +313,11 @@ bool UserNotes::importList(List list, std::int64_t userId, const std::string& pa
       insert.bind(1, id);
       insert.bind(2, userId);
       insert.exec();
+    }
+    // A read error (the path is a folder, an I/O error) is no end of file.
+    if (in.bad()) {
+      Razudud::logDatabaseError("Notes import", std::runtime_error("cannot read " + path), texts.importName);
+      return false;
     }
     transaction.commit();
     return true;

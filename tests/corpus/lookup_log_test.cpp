@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corpus/lookup_log_clock.h"
@@ -157,6 +158,20 @@ TEST_F(LookupLogTest, WithoutStorageEveryCallAnswersEmpty) {
   ASSERT_EQ(capture.texts().size(), 1u);
   EXPECT_TRUE(capture.texts()[0].starts_with("LookupLog: storage unavailable: ")) << capture.texts()[0];
   EXPECT_TRUE(capture.texts()[0].ends_with("\n"));
+}
+
+// Another connection holds the write lock for a while: the lookup waits.
+TEST_F(LookupLogTest, RecordWaitsForAnotherWritersLock) {
+  LookupLog log;
+  SQLite::Database other(Settings::getUserDatabasePath(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN IMMEDIATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.exec("COMMIT");
+  });
+  EXPECT_TRUE(log.record("猫", ""));
+  release.join();
+  EXPECT_EQ(log.stats("猫").count, 1);
 }
 
 // The study lists and the log share one file; each keeps its own tables.

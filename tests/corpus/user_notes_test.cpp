@@ -221,6 +221,13 @@ TEST_F(UserNotesTest, ExportClearImportGivesTheSameIds) {
   const std::string missing = file("missing.txt");
   EXPECT_FALSE(notes.importSentenceList(2, missing));
   EXPECT_EQ(capture.texts(tinylog::debug), std::vector<std::string>{"Failed to open file " + missing + "\r\n"});
+  // A folder opens but cannot be read: a failure, not an empty list.
+  capture.clear();
+  notes.sentenceNotesListClear(2);
+  EXPECT_FALSE(notes.importSentenceList(2, env.dir.path().string()));
+  ASSERT_EQ(capture.texts().size(), 1u);
+  EXPECT_TRUE(capture.texts()[0].starts_with("Notes import: cannot read ")) << capture.texts()[0];
+  EXPECT_TRUE(notes.getUserSentenceNotesList(2).empty());
 }
 
 // A file of the layout in which an id was unique across all users.
