@@ -18,6 +18,7 @@
 #include "luabind/lua_exception.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
+#include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/lua_helpers.h"
 #include "support/temp_dir.h"
@@ -230,7 +231,8 @@ TEST(MaxMatchTokenizer, FirstUseFromAThreadThatHoldsTheLuaMutexFinishes) {
   watchdog.join();
 }
 
-TEST(MaxMatchTokenizer, RealJmdictEntriesRealUniDicRowsAndTheRealParticleModule) {
+TEST(MaxMatchTokenizer, RealDataJmdictEntriesRealUniDicRowsAndTheRealParticleModule) {
+  VELRA_REQUIRE_DATA_FILE(jmdictXml, "jmdict/JMdict.gz");
   velra_test::TempDir dir;
   const std::string path = velra_test::makeUniDicTestCorpus(
       dir.path().string(), velra_test::CorpusForm::AsBuilt, {"ました", "まし", "た", "日本", "語", "は", "猫"});

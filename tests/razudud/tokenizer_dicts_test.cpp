@@ -10,6 +10,7 @@
 
 #include "corpus/corpus_access_point.h"
 #include "search/dict_search_jmdict.h"
+#include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/temp_dir.h"
 #include "tinylog/tinylog.h"
@@ -77,7 +78,8 @@ TEST(JMDictTokenizerDict, ScoresOneElementsPriorityTags) {
   for (const Case& c : cases) EXPECT_EQ(JMDictTokenizerDict::scoreTags(c.tags), c.score) << c.tags;
 }
 
-TEST(JMDictTokenizerDict, FrequencyIsTheBestScoreAmongTheFormsElements) {
+TEST(JMDictTokenizerDict, FrequencyIsTheBestScoreAmongTheFormsElementsOfRealData) {
+  VELRA_REQUIRE_DATA_FILE(jmdictXml, "jmdict/JMdict.gz");
   velra_test::TempDir dir;
   {
     SQLite::Database db(dir.file("corpus.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -97,7 +99,8 @@ TEST(JMDictTokenizerDict, FrequencyIsTheBestScoreAmongTheFormsElements) {
   EXPECT_FALSE(dict.keepsDefaultFrequency());
 }
 
-TEST(JMDictTokenizerDict, ContainsAndLookupIdOnRealEntries) {
+TEST(JMDictTokenizerDict, ContainsAndLookupIdOnRealDataEntries) {
+  VELRA_REQUIRE_DATA_FILE(jmdictXml, "jmdict/JMdict.gz");
   RealJmdict real({"食べる", "タバコ", "猫"});
   const JMDictTokenizerDict dict(real.jmdict.get());
   tinylog::Capture capture;
@@ -141,7 +144,8 @@ TEST(JMDictTokenizerDict, ANullFrontEndAnswersNoAndBuildsNothing) {
   EXPECT_EQ(indexLines(capture), 0);
 }
 
-TEST(JMDictTokenizerDict, WithoutJmdictAtTheFirstProbeItAsksTheDatabase) {
+TEST(JMDictTokenizerDict, WithoutJmdictAtTheFirstProbeItAsksTheDatabaseRealData) {
+  VELRA_REQUIRE_DATA_FILE(jmdictXml, "jmdict/JMdict.gz");
   RealJmdict real({"食べる"});
   real.corpus.reset();
   real.jmdict.reset();
@@ -175,7 +179,8 @@ TEST(JMDictTokenizerDict, WithoutJmdictAtTheFirstProbeItAsksTheDatabase) {
   EXPECT_EQ(indexLines(capture), 1);  // never rebuilt
 }
 
-TEST(JMDictTokenizerDict, ConcurrentFirstProbesBuildTheIndexOnce) {
+TEST(JMDictTokenizerDict, ConcurrentFirstProbesBuildTheIndexOnceRealData) {
+  VELRA_REQUIRE_DATA_FILE(jmdictXml, "jmdict/JMdict.gz");
   RealJmdict real({"食べる", "猫"});
   tinylog::Capture capture;
   bool found[2] = {false, false};
