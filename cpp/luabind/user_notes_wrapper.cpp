@@ -17,6 +17,12 @@ namespace {
 using Notes::UserNotes;
 using LuaBinding::SiteName;
 
+// Where the argument `depth` places from the top of an `arity`-argument
+// member is, as a position, so that Lua's argument errors name it as it stands.
+int position(lua_State* L, int arity, int depth) {
+  return lua_absindex(L, LuaBinding::argumentIndex(L, arity, depth));
+}
+
 UserNotes& sharedNotes() {
   static const std::shared_ptr<UserNotes> notes = std::make_shared<UserNotes>();
   return *notes;
@@ -25,8 +31,8 @@ UserNotes& sharedNotes() {
 // add, remove, membership: the id at -2 (range-tested first), the user at -1.
 template <bool (UserNotes::*Member)(std::uint32_t, std::int64_t), SiteName Message>
 int byId(lua_State* L) {
-  const std::uint32_t id = LuaBinding::checkU32(L, LuaBinding::argumentIndex(L, 2, 2));
-  const lua_Integer user = luaL_checkinteger(L, LuaBinding::argumentIndex(L, 2, 1));
+  const std::uint32_t id = LuaBinding::checkU32(L, position(L, 2, 2));
+  const lua_Integer user = luaL_checkinteger(L, position(L, 2, 1));
   VLOG_DEBUG(fmt::runtime(Message.text), id, user);
   lua_pushboolean(L, (sharedNotes().*Member)(id, user));
   return 1;
@@ -37,7 +43,7 @@ template <std::vector<std::uint32_t> (UserNotes::*Member)(std::int64_t), SiteNam
 int list(lua_State* L) {
   VLOG_DEBUG(Message.text);
   UserNotes& notes = sharedNotes();
-  const lua_Integer user = luaL_checkinteger(L, LuaBinding::topArgument(L));
+  const lua_Integer user = luaL_checkinteger(L, position(L, 1, 1));
   return luaPushVectorInt(L, (notes.*Member)(user));
 }
 
@@ -45,7 +51,7 @@ template <void (UserNotes::*Member)(std::int64_t), SiteName Message>
 int clear(lua_State* L) {
   VLOG_DEBUG(Message.text);
   UserNotes& notes = sharedNotes();
-  const lua_Integer user = luaL_checkinteger(L, LuaBinding::topArgument(L));
+  const lua_Integer user = luaL_checkinteger(L, position(L, 1, 1));
   (notes.*Member)(user);
   return 0;
 }
@@ -53,8 +59,8 @@ int clear(lua_State* L) {
 // export and import: the user at -2, the path at -1.
 template <bool (UserNotes::*Member)(std::int64_t, const std::string&), SiteName Message>
 int withFile(lua_State* L) {
-  const lua_Integer user = luaL_checkinteger(L, LuaBinding::argumentIndex(L, 2, 2));
-  const std::string path = LuaBinding::checkText(L, LuaBinding::argumentIndex(L, 2, 1));
+  const lua_Integer user = luaL_checkinteger(L, position(L, 2, 2));
+  const std::string path = LuaBinding::checkText(L, position(L, 2, 1));
   VLOG_DEBUG(fmt::runtime(Message.text), user, path);
   lua_pushboolean(L, (sharedNotes().*Member)(user, path));
   return 1;

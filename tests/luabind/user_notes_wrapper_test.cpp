@@ -61,11 +61,14 @@ TEST_F(UserNotesTable, MembersAnswerAndLogInBothCallForms) {
       {"#UserNotes.wordNotesList(1)", "2", "", "[LUA] Getting user words list\n"},
       {"select('#', UserNotes:kanjiNotesClear(1))", "0", "", "[LUA] Clearing user kanji list\n"},
       {"select('#', UserNotes.sentenceNotesClear(1))", "0", "", "[LUA] Clearing user sentences list\n"},
-      {"UserNotes.addWord(-1, 1)", "", "test:1: bad argument #-2 to 'addWord' (integer out of range)", ""},
-      {"UserNotes.addKanji(4294967296, 1)", "", "test:1: bad argument #-2 to 'addKanji' (integer out of range)",
+      // Errors name the argument's position, in a colon call not counting the table.
+      {"UserNotes.addWord(-1, 1)", "", "test:1: bad argument #1 to 'addWord' (integer out of range)", ""},
+      {"UserNotes:addKanji(4294967296, 1)", "", "test:1: bad argument #1 to 'addKanji' (integer out of range)",
        ""},
       {"UserNotes.isSentenceAdded(1, 'x')", "",
-       "test:1: bad argument #-1 to 'isSentenceAdded' (number expected, got string)", ""},
+       "test:1: bad argument #2 to 'isSentenceAdded' (number expected, got string)", ""},
+      {"UserNotes:exportWordList(1, {})", "",
+       "test:1: bad argument #2 to 'exportWordList' (string expected, got table)", ""},
       {"UserNotes.exportKanjiList(1)", "",
        "test:1: bad argument #2 to 'exportKanjiList' (string expected, got no value)", ""},
       // The list and clear functions log before they read their argument.
