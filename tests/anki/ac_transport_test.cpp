@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,34 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_anki_connect.h"
+#include "support/recorded_sleep.h"
 
 namespace {
 
 using Anki::HttpResponse;
 using velra_test::FakeAnkiConnect;
 using velra_test::FakeReply;
+using velra_test::RecordedSleep;
 
 std::string const kFind = R"({"action":"findNotes","version":6,"params":{"query":"is:due"}})";
-
-// Records the pauses instead of sleeping.
-class RecordedSleep {
- public:
-  RecordedSleep() {
-    Anki::setRetrySleep([this](int ms) {
-      std::lock_guard lock(mutex_);
-      pauses_.push_back(ms);
-    });
-  }
-  ~RecordedSleep() { Anki::setRetrySleep({}); }
-  std::vector<int> pauses() {
-    std::lock_guard lock(mutex_);
-    return pauses_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<int> pauses_;
-};
 
 TEST(AnkiTransport, LoopbackHosts) {
   struct Case {

@@ -279,6 +279,12 @@ void FakeAnkiConnect::serve(int fd) {
     request.action = root->get("action").asString();
     request.params = root->get("params");
   }
+  std::function<void(FakeRequest const&)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = hook_;
+  }
+  if (hook) hook(request);
   FakeReply reply;
   {
     std::lock_guard lock(mutex_);
@@ -391,8 +397,10 @@ std::string FakeAnkiConnect::findNotes(std::string const& query) {
       if (key == "is") {
         hit = value == "due" && note.due;
       } else if (key == "deck") {
-        for (auto const& [cardId, card] : cards_)
-          if (card.note == id && (globMatch(value, card.deck) || globMatch(value + "::*", card.deck))) hit = true;
+        for (std::int64_t cardId : note.cardIds) {
+          std::string const& deck = cards_[cardId].deck;
+          if (globMatch(value, deck) || globMatch(value + "::*", deck)) hit = true;
+        }
       } else if (key == "tag") {
         for (auto const& tag : note.tags)
           if (globMatch(value, tag) || globMatch(value + "::*", tag)) hit = true;
@@ -515,6 +523,11 @@ std::vector<std::string> FakeAnkiConnect::deckNames() const {
   std::vector<std::string> names;
   for (auto const& d : decks_) names.push_back(d.first);
   return names;
+}
+
+void FakeAnkiConnect::onRequest(std::function<void(FakeRequest const&)> hook) {
+  std::lock_guard lock(mutex_);
+  hook_ = std::move(hook);
 }
 
 void FakeAnkiConnect::script(std::string const& action, std::vector<FakeReply> replies) {

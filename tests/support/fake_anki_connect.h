@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -80,6 +81,9 @@ class FakeAnkiConnect {
   // The next calls of `action` ("*" for any action) get these replies in order.
   void script(std::string const& action, std::vector<FakeReply> replies);
 
+  // Called on the fake's thread for every request, before it is answered.
+  void onRequest(std::function<void(FakeRequest const&)> hook);
+
   std::vector<FakeRequest> requests() const;
   std::vector<FakeRequest> requests(std::string const& action) const;
   std::size_t requestCount() const;
@@ -126,6 +130,7 @@ class FakeAnkiConnect {
   std::int64_t nextDeckId_ = 1400000000001;
   std::map<std::string, std::deque<FakeReply>> scripts_;
   std::vector<FakeRequest> log_;
+  std::function<void(FakeRequest const&)> hook_;
 };
 
 // A port of 127.0.0.1 that was bound and closed again: connecting is refused.
