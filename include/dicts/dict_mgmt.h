@@ -1,5 +1,6 @@
-// DictManagement: which dictionaries the main corpus holds. Each probe opens
-// its own read-only connection for one question and closes it again.
+// DictManagement: which dictionaries the main corpus holds, and the flags by
+// which a host cancels an update. Each probe opens its own read-only
+// connection for one question and closes it again.
 #pragma once
 
 #include "velra_export.h"
@@ -18,5 +19,12 @@ VELRA_API bool isTatoebaAudioEmpty();
 VELRA_API bool isJLPTdictEmpty();
 VELRA_API bool isUniDicEmpty();
 VELRA_API bool isWordNetSynonymsEmpty();
+
+// Asks a running update to stop. Safe from any thread; the download or parse
+// that runs stops at its next poll.
+VELRA_API void cancelUpdate();
+// True while a cancel request is pending or the last full update ended as
+// cancelled; the downloads and long parses poll it.
+VELRA_API bool isUpdateCancelled();
 
 }  // namespace DictManagement
