@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -120,6 +121,8 @@ std::string formatTime(long seconds);
 std::vector<std::string> splitString(std::string const& text, char delimiter);
 // The whole file; throws corpus_file_open_error when it cannot be opened.
 std::string readFile(std::string const& path);
+// Whole seconds since start on the steady clock, rounded down.
+long secondsSince(std::chrono::steady_clock::time_point start);
 // Sleeps, resuming after signals; returns at once for 0 or less.
 void sleepMs(int milliseconds);
 

@@ -17,6 +17,7 @@
 #include "corpus/update_cancellation.h"
 #include "dicts/base_dict_compiler.h"
 #include "dicts/dict_mgmt.h"
+#include "support/compiler_env.h"
 #include "support/local_http_server.h"
 #include "support/scoped_env.h"
 #include "support/settings_env.h"
@@ -86,10 +87,7 @@ class Downloads : public ::testing::Test {
   }
   ~Downloads() override { DictDownload::setWaitStep({}); }
 
-  // Proxies would take the loopback requests elsewhere.
-  ScopedEnv noProxy1{"http_proxy", nullptr}, noProxy2{"https_proxy", nullptr},
-      noProxy3{"HTTP_PROXY", nullptr}, noProxy4{"HTTPS_PROXY", nullptr},
-      noProxy5{"ALL_PROXY", nullptr}, noProxy6{"all_proxy", nullptr};
+  velra_test::NoProxyEnv noProxy;  // proxies would take the loopback requests elsewhere
   velra_test::SettingsEnv env;
   fs::path root = env.dir.path() / "www";
   std::string blob;
