@@ -38,12 +38,4 @@ void writeGzip(std::string const& path, std::string const& text) {
   check(archive_write_close(a.get()), a.get());
 }
 
-void writeZip(std::string const& path, std::vector<std::pair<std::string, std::string>> const& entries) {
-  Writer a(archive_write_new(), archive_write_free);
-  check(archive_write_set_format_zip(a.get()), a.get());
-  check(archive_write_open_filename(a.get(), path.c_str()), a.get());
-  for (auto const& [name, content] : entries) addEntry(a.get(), name, content);
-  check(archive_write_close(a.get()), a.get());
-}
-
 }  // namespace velra_test

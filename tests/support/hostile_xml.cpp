@@ -10,7 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdio>
+
+#include "tinylog/tinylog.h"
 
 namespace velra_test {
 
@@ -116,6 +121,21 @@ std::vector<HostileDocument> HostileHarness::documents(
        doctype + " [<!ENTITY big \"" + big + "\">]>" + open + body(many) + close},
       {"undeclared entity", doctype + " [<!ENTITY known \"k\">]>" + open + body("&unknown;") + close},
   };
+}
+
+void expectHostileDocumentsRefused(bool flipHostDefaults, const std::string& root,
+                                   const std::function<std::string(const std::string&)>& body,
+                                   const std::function<void(const std::string& text)>& run) {
+  tinylog::shutdown();  // log lines reach a capture only, so standard error shows libxml2 alone
+  const HostileHarness harness;
+  if (flipHostDefaults) flipHostParserDefaults();
+  for (const auto& c : harness.documents(root, body)) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(stderrOf([&] { run(c.text); }), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+  EXPECT_TRUE(harness.untouched());
 }
 
 }  // namespace velra_test

@@ -81,4 +81,14 @@ class HostileHarness {
   SilentListener net_;
 };
 
+// The whole check for a reader of outside XML: with the host's parser
+// defaults flipped or not, each hostile document whose root is `root` and
+// whose content body(ref) gives is handed to run(), which reads it and makes
+// its own expectations; nothing may reach standard error (the log is kept
+// off the console), each run ends within ten seconds, and afterwards no
+// file was opened and no connection made.
+void expectHostileDocumentsRefused(bool flipHostDefaults, const std::string& root,
+                                   const std::function<std::string(const std::string&)>& body,
+                                   const std::function<void(const std::string& text)>& run);
+
 }  // namespace velra_test
