@@ -1,6 +1,14 @@
 #include "corpus/kanji_vg/update_graphics.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "corpus/confined_xml.h"
+#include "corpus/corpus_access_point.h"
+#include "corpus/database_error_log.h"
+#include "dicts/kanji_vg_dict_compiler_dom.h"
+#include "encoding/base64.h"
+#include "metrics/metrics.h"
+#include "tinylog/tinylog.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -148,3 +156,34 @@ std::vector<KanjiVgStrokeGroup> strokeGroupsFromKanjiVgSvg(const std::string& sv
 }
 
 }  // namespace DictManagement
+
+// --- The whole-document KanjiVG compiler's store of one kanji's SVG. ---
+
+std::string KanjiVgDictCompilerDom::file2base64(std::string const& entry) {
+  VELRA_TIMED_AS("file2base64");
+  const std::string* bytes = svgs_.find(entry);
+  if (!bytes) {
+    VLOG_DEBUG("Could not extract file {}\n", entry);
+    return {};
+  }
+  return base64Encode(bytes->data(), bytes->size());
+}
+
+void KanjiVgDictCompilerDom::updateGraphics(std::string const& id) {
+  VELRA_TIMED_AS("updateGraphics");
+  kanjiCode_ = KanjiVg::kanjiCode(id);
+  const std::string entry = KanjiVg::svgEntryName(id);
+  const std::string svg = file2base64(entry);
+  if (svg.empty()) throw SQLerror(fmt::format("Failed to open the file {}\n", entry));
+  try {
+    SQLite::Statement& insert = statements_(*corpus->database(), "INSERT INTO KanjiVG(KVG,SVG) VALUES (?,?);");
+    insert.bindNoCopy(1, kanjiCode_);
+    insert.bindNoCopy(2, svg);
+    insert.exec();
+  } catch (const SQLite::Exception& error) {
+    // A rejected row fails the parse (the whole-document compiler used to
+    // log it and commit the rest).
+    Razudud::logDatabaseError("Exception", error, "updateGraphics");
+    throw;
+  }
+}
