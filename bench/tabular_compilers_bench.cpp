@@ -26,7 +26,7 @@
 #include "dicts/tatoeba_audio_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
 #include "support/bench_folder.h"
-#include "support/data_file.h"
+#include "support/data_dir.h"
 #include "support/raw_unpack.h"
 
 namespace {
