@@ -96,7 +96,8 @@ std::vector<ServerRequest> LocalHttpServer::requests() const {
     std::istringstream cells(line);
     std::getline(cells, r.method, '\t');
     std::getline(cells, r.path, '\t');
-    std::getline(cells, r.userAgent);
+    std::getline(cells, r.userAgent, '\t');
+    std::getline(cells, r.range);
     out.push_back(std::move(r));
   }
   return out;

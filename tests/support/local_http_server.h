@@ -16,6 +16,7 @@ struct ServerRequest {
   std::string method;
   std::string path;  // as the request line gave it, query included
   std::string userAgent;
+  std::string range;  // the Range header, empty when none was sent
 };
 
 struct ServerTls {

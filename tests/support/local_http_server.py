@@ -4,7 +4,7 @@ and --key, for tests. Prints the port on its first line, then serves until it
 has accepted --max-connections connections or --lifetime seconds have passed.
 
 With --log, every request is appended to that file as one line
-"METHOD<TAB>PATH<TAB>USER-AGENT". Besides plain files it answers:
+"METHOD<TAB>PATH<TAB>USER-AGENT<TAB>RANGE". Besides plain files it answers:
   /_status/<code>[?lm=<unix seconds>]  that status, with a Last-Modified header when lm is given
   /_nolm/<file>                       the file without a Last-Modified header
   /_redirect/<n>/<file>               a chain of n redirects ending at /<file>
@@ -12,6 +12,10 @@ With --log, every request is appended to that file as one line
   /_cut/<file>                        the first GET sends half the file and closes; later ones all
   /_slow/<file>?ms=<m>&chunk=<c>      the file in chunks of c bytes, m milliseconds apart
   /_headfail/<file>                   HEAD fails with 405; GET gives the file
+  /_nolength/<file>                   the file without a Content-Length header, ended by closing
+  /_noranges/<file>                   the whole file with 200, whatever Range asks
+Plain files answer a Range of "bytes=N-" or "bytes=N-M" with 206 and
+Content-Range, and with 416 when N lies past the end.
 """
 import argparse
 import email.utils
@@ -37,8 +41,9 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         if not self.server.log_path:
             return
         agent = self.headers.get("User-Agent", "")
+        ranges = self.headers.get("Range", "")
         with open(self.server.log_path, "a", encoding="utf-8") as log:
-            log.write(f"{self.command}\t{self.path}\t{agent}\n")
+            log.write(f"{self.command}\t{self.path}\t{agent}\t{ranges}\n")
 
     def do_GET(self):
         self.dispatch(True)
@@ -51,6 +56,11 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         parsed = urllib.parse.urlsplit(self.path)
         parts = parsed.path.lstrip("/").split("/", 1)
         route = ROUTES.get(parts[0])
+        if route is None and self.headers.get("Range"):
+            path = self.local_file(parsed.path.lstrip("/"))
+            if path:
+                self.answer_range(path, with_body)
+            return
         if route is None:
             if with_body:
                 super().do_GET()
@@ -81,6 +91,23 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         if with_body and body:
             self.wfile.write(body)
+
+    def answer_range(self, path, with_body):
+        with open(path, "rb") as f:
+            data = f.read()
+        spec = self.headers.get("Range", "")
+        first, _, last = spec.partition("=")[2].partition("-")
+        try:
+            start = int(first)
+            end = int(last) if last else len(data) - 1
+        except ValueError:
+            self.answer(200, data, [], with_body)
+            return
+        if start >= len(data):
+            self.answer(416, b"", [("Content-Range", f"bytes */{len(data)}")], with_body)
+            return
+        end = min(end, len(data) - 1)
+        self.answer(206, data[start:end + 1], [("Content-Range", f"bytes {start}-{end}/{len(data)}")], with_body)
 
     def redirect(self, location, with_body):
         self.answer(302, b"", [("Location", location)], with_body)
@@ -149,6 +176,25 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             time.sleep(pause)
         self.close_connection = True
 
+    def route_nolength(self, rest, query, with_body):
+        path = self.local_file(rest)
+        if not path:
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if with_body:
+            self.wfile.write(data)
+        self.close_connection = True
+
+    def route_noranges(self, rest, query, with_body):
+        path = self.local_file(rest)
+        if path:
+            with open(path, "rb") as f:
+                self.answer(200, f.read(), [], with_body)
+
 
 ROUTES = {
     "_status": QuietHandler.route_status,
@@ -158,6 +204,8 @@ ROUTES = {
     "_cut": QuietHandler.route_cut,
     "_slow": QuietHandler.route_slow,
     "_headfail": QuietHandler.route_headfail,
+    "_nolength": QuietHandler.route_nolength,
+    "_noranges": QuietHandler.route_noranges,
 }
 
 

@@ -1,0 +1,44 @@
+/* The Anki bridge's flat interface: plain records, callbacks and functions
+   prefixed ac_, callable from C and from any language that calls plain
+   exported functions. No function lets an exception reach the host. */
+#ifndef VELRA_ANKI_AC_BRIDGE_H
+#define VELRA_ANKI_AC_BRIDGE_H
+
+#include <stdint.h>
+
+#include "velra_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One note to add; every text may be NULL (empty) but the surface. */
+typedef struct ac_note {
+  const char* deck;  /* NULL or empty: the context's default deck */
+  const char* model; /* NULL or empty: the context's default note type */
+  const char* surface;
+  const char* reading;
+  const char* meaning;
+  const char* example_ja;
+  const char* example_en;
+  const char* tags; /* separated by whitespace */
+} ac_note;
+
+/* The outcome of the last command; message is not the host's to free. */
+typedef struct ac_result {
+  int status; /* 0 success, 1 failed, 2 timed out, 4 duplicate, 5 invalid,
+                 6 busy, 7 cancelled, 9 AnkiConnect error, 99 internal */
+  int count;
+  int64_t note_id;
+  const char* message;
+} ac_result;
+
+/* Called on the context's worker thread; the texts live for the call only. */
+typedef void (*ac_progress_fn)(int percent, const char* stage, const char* message, void* user_data);
+typedef void (*ac_log_fn)(int level, const char* message, void* user_data); /* 0 error .. 3 debug */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
