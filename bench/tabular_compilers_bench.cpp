@@ -25,6 +25,7 @@
 #include "corpus/corpus_tables.h"
 #include "dicts/tatoeba_audio_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
+#include "../tests/support/data_dir.h"
 #include "support/bench_folder.h"
 #include "support/raw_unpack.h"
 
@@ -42,7 +43,8 @@ void run(std::string const& command) {
 struct Sources {
   Sources() {
     const auto dir = folder.path();
-    const std::filesystem::path real = std::filesystem::path(VELRA_SHARED_DATA_DIR) / "wnjpn" / "wnjpn-syn-database.1.0.zip";
+    // The real database when the data folder has it; else one of its shape.
+    const std::filesystem::path real = velra_data::dataPath("wnjpn/wnjpn-syn-database.1.0.zip");
     if (std::filesystem::exists(real)) {
       std::filesystem::copy_file(real, dir / "wn.zip");
       realWordNet = true;
