@@ -25,8 +25,8 @@
 #include "corpus/corpus_tables.h"
 #include "dicts/tatoeba_audio_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
-#include "../tests/support/data_dir.h"
 #include "support/bench_folder.h"
+#include "support/data_dir.h"
 #include "support/raw_unpack.h"
 
 namespace {

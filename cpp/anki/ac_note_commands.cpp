@@ -22,7 +22,7 @@ std::string text(char const* s) { return s ? s : ""; }
 
 bool answered(HttpResponse const& r) { return r.status >= 200 && r.status <= 299 && r.error.empty(); }
 
-std::string quoted(std::string const& s) { return "\"" + s + "\""; }
+std::string inQuotes(std::string const& s) { return "\"" + s + "\""; }
 
 ac_note pointInto(std::string const& deck, std::string const& model, std::string const& surface,
                   std::string const& reading, std::string const& meaning, std::string const& exampleJa,
@@ -188,7 +188,7 @@ AcResult executeAddNote(AcCommandContext const& context, ac_note const& note, st
   }
   std::string const deck = valueOrDefault(note.deck, context.defaultDeck);
   std::string const model = valueOrDefault(note.model, context.defaultModel);
-  context.log(kLogInfo, "Adding note: surface=" + quoted(surface) + " deck=" + quoted(deck));
+  context.log(kLogInfo, "Adding note: surface=" + inQuotes(surface) + " deck=" + inQuotes(deck));
 
   if (context.store->hasExportedNote(surface, deck)) {
     context.log(kLogInfo, "Duplicate (local DB): " + surface);

@@ -33,6 +33,31 @@ typedef struct ac_result {
   const char* message;
 } ac_result;
 
+/* One cached study item; every text is NULL when empty. Released with
+   ac_free_item, or inside an array with ac_free_items. */
+typedef struct ac_item {
+  char* surface;
+  char* reading;
+  char* meaning;
+  char* example_ja;
+  char* example_en;
+  char* parts_of_speech;
+  char* tags;
+  char* jlpt_level;
+  char* deck_name;
+  char* model_name;
+  int64_t anki_note_id;
+  int64_t id; /* the local row id that ac_get_item takes */
+} ac_item;
+
+/* What a game asks for: read during the call only. */
+typedef struct ac_session_query {
+  uint32_t seed; /* 0: from the clock */
+  int limit;     /* 0 or below: every item */
+  const char* deck; /* NULL or empty: every deck */
+  const char* tag;  /* NULL or empty: every tag */
+} ac_session_query;
+
 /* Called on the context's worker thread; the texts live for the call only. */
 typedef void (*ac_progress_fn)(int percent, const char* stage, const char* message, void* user_data);
 typedef void (*ac_log_fn)(int level, const char* message, void* user_data); /* 0 error .. 3 debug */

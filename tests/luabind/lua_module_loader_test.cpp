@@ -61,11 +61,11 @@ TEST(LuaModuleLoader, EveryEmbeddedChunkLoads) {
 }
 
 // The other half of that check: in the shared state every module runs when
-// required. LexiconPOS returns nothing, so require gives true; SearchRequest
-// returns its one function.
+// required. LexiconPOS and DictManager return nothing (DictManager defines
+// globals), so require gives true; SearchRequest returns its one function.
 TEST(LuaModuleLoader, EveryModuleRequiresInTheSharedState) {
-  const std::map<std::string, std::string> notTables = {{"LexiconPOS", "boolean"},
-                                                        {"SearchRequest", "function"}};
+  const std::map<std::string, std::string> notTables = {
+      {"LexiconPOS", "boolean"}, {"DictManager", "boolean"}, {"SearchRequest", "function"}};
   for (const std::string& name : preloadModuleNames) {
     auto other = notTables.find(name);
     std::string expected = other == notTables.end() ? "table" : other->second;
