@@ -9,6 +9,7 @@
 #include "luabind/registrations.h"
 #include "razudud/kana/kana_proc.h"
 #include "razudud/kana/text_forms.h"
+#include "razudud/unicode/utf32_buffer.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ int convertText(lua_State* L) {
 // binding's (handOffStart): between them only the arguments were read.
 std::string& resultBuffer() {
   thread_local std::string buffer;
-  buffer.clear();
-  return buffer;
+  return UnicodeConvert::freshScratch(buffer, 0);
 }
 
 int pushResult(lua_State* L, std::string const& text) {

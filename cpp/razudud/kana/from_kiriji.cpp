@@ -5,6 +5,7 @@
 #include "razudud/kana/text_forms.h"
 #include "razudud/kana/untimed.h"
 #include "razudud/unicode/utf32_buffer.h"
+#include "razudud/unicode/utf32_buffer.h"
 #include "razudud/kana/value_scan.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
@@ -32,7 +33,8 @@ void appendFromKiriji(std::u32string_view text, bool katakana, std::u32string& o
   KanaToText const& maps = kirijiToKana(katakana);
   // Two working strings, each step reading one and writing the other.
   thread_local std::u32string a, b;
-  a.clear();
+  UnicodeConvert::freshScratch(b, text.size() * 2);
+  UnicodeConvert::freshScratch(a, text.size() * 2);
   for (char32_t c : text) a.push_back(foldCase(c));
   b.clear();
   appendJoinedSyllabicN(a, U'н', U'ъ', U"аиуэо", katakana ? U'ン' : U'ん', b);

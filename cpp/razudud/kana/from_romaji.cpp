@@ -35,7 +35,8 @@ void appendFromRomaji(std::u32string_view text, bool katakana, std::u32string& o
   auto chouon = katakana ? appendChouonKatakanaMarks : appendChouonHiragana;
   // Two working strings, each step reading one and writing the other.
   thread_local std::u32string a, b;
-  a.clear();
+  UnicodeConvert::freshScratch(b, text.size() * 2);
+  UnicodeConvert::freshScratch(a, text.size() * 2);
   for (char32_t c : text) a.push_back(foldCase(c));
   b.clear();
   chouon(a, b);

@@ -8,6 +8,7 @@
 #include "razudud/kana/kana_ranges.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/kana/untimed.h"
+#include "razudud/unicode/utf32_buffer.h"
 #include "razudud/kana/vowel_letters.h"
 
 namespace KanaProc {
@@ -113,7 +114,7 @@ namespace untimed {
 
 void appendIrregularChouon(std::u32string_view text, std::u32string& out) {
   thread_local std::u32string candidate;
-  candidate.assign(text);
+  UnicodeConvert::freshScratch(candidate, text.size()).assign(text);
   bool listed = false;
   if (!candidate.empty()) {
     rewriteAfterVowel(candidate, U'い', U'え', U'e');
@@ -131,7 +132,7 @@ void appendIrregularChouon(std::u32string_view text, std::u32string& out) {
 
 void appendChouonHiragana(std::u32string_view text, std::u32string& out) {
   thread_local std::u32string marked;
-  marked.clear();
+  UnicodeConvert::freshScratch(marked, text.size() * 2);
   appendHiraganaLongVowels(text, marked);
   appendIrregularChouon(marked, out);
 }

@@ -109,7 +109,8 @@ void appendChouon(std::u32string_view text, std::u32string& out) {
 
 void appendRun(std::u32string_view run, std::u32string& out) {
   thread_local std::u32string a, b;
-  a.clear();
+  UnicodeConvert::freshScratch(b, run.size() * 3);
+  UnicodeConvert::freshScratch(a, run.size() * 3);
   appendYouon(run, a);
   b.clear();
   appendSingles(a, b);
@@ -150,7 +151,7 @@ void utf8::toKiriji(std::string_view utf8, std::string& out) {
   VELRA_TIMED_AS("toKiriji");
   std::size_t start = out.size();
   thread_local std::u32string kiriji;
-  kiriji.clear();
+  UnicodeConvert::freshScratch(kiriji, utf8.size() * 2);
   untimed::appendKiriji(untimed::decodeScratch(utf8), kiriji);
   UnicodeConvert::detail::appendUtf32AsUtf8(kiriji, out);
   VLOG_DEBUG("Transliterate to kiriji:\n'{}'\n'{}'\n", utf8, std::string_view(out).substr(start));

@@ -238,6 +238,8 @@ Ends romajiEnds(char32_t c) {
 void appendRomaji(std::u32string_view text, std::u32string& result) {
   RomajiIndex const& index = romajiIndex();
   thread_local std::u32string y, work;
+  UnicodeConvert::freshScratch(y, text.size() * kMostPerChar);
+  UnicodeConvert::freshScratch(work, text.size() * kMostPerChar);
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t end = i;
@@ -269,13 +271,13 @@ void utf8::toRomaji(std::string_view utf8, RomanizationType type, std::string& o
   VELRA_TIMER_AS(timer, "toRomaji");
   std::size_t start = out.size();
   {
-    std::u32string const& text = untimed::decodeScratch(utf8);
+    std::u32string_view text = untimed::decodeScratch(utf8);
     // The code-point form on its site, from this form's start: the gap is
     // the decoding above, and the encoding is done inside it.
     Velra::Metrics::ScopedTimer codePoints(codePointSite, Velra::Metrics::fromParentStart);
     checkHepburn(type);
     thread_local std::u32string romaji;
-    romaji.clear();
+    UnicodeConvert::freshScratch(romaji, utf8.size() * kMostPerChar);
     untimed::appendRomaji(text, romaji);
     UnicodeConvert::detail::appendUtf32AsUtf8(romaji, out);
   }

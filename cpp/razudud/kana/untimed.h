@@ -33,7 +33,7 @@ void appendSokuonMarks(std::u32string_view text, bool katakana, std::u32string& 
 
 // UTF-8 to code points in a per-thread buffer, valid until the thread's
 // next call; ill-formed input gives an empty text.
-std::u32string const& decodeScratch(std::string_view utf8);
+std::u32string_view decodeScratch(std::string_view utf8);
 
 // The conversions into kana: an empty text logs "Input is empty" and gives
 // nothing; otherwise `append` converts it into `out`.

@@ -61,12 +61,8 @@ char* writeUtf8(char* out, char32_t c) {
 
 namespace detail {
 
-bool appendUtf8AsUtf32(std::string_view utf8, std::u32string& out) {
-  // Grown once to the largest it can become, written through a pointer and
-  // cut to length at the end.
-  std::size_t start = out.size();
-  out.resize(start + utf8.size());
-  char32_t* dst = out.data() + start;
+std::ptrdiff_t decodeUtf8(std::string_view utf8, char32_t* dst) {
+  char32_t* const first = dst;
   std::size_t i = 0;
   while (i < utf8.size()) {
     Lead lead = readLead(static_cast<unsigned char>(utf8[i]));
@@ -77,28 +73,39 @@ bool appendUtf8AsUtf32(std::string_view utf8, std::u32string& out) {
       ok = (b & 0xC0) == 0x80;
       c = (c << 6) | (b & 0x3F);
     }
-    if (!ok || c < kMinForLength[lead.length] || !isValidCodePoint(c)) {
-      out.resize(start);
-      return false;
-    }
+    if (!ok || c < kMinForLength[lead.length] || !isValidCodePoint(c)) return -1;
     *dst++ = c;
     i += static_cast<std::size_t>(lead.length);
   }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
-  return true;
+  return dst - first;
+}
+
+char* encodeUtf8(std::u32string_view text, char* dst) {
+  for (char32_t c : text) {
+    if (!isValidCodePoint(c)) return nullptr;
+    dst = writeUtf8(dst, c);
+  }
+  return dst;
+}
+
+bool appendUtf8AsUtf32(std::string_view utf8, std::u32string& out) {
+  // Grown once to the largest it can become and cut to length at the end.
+  std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  std::ptrdiff_t n = decodeUtf8(utf8, out.data() + start);
+  out.resize(n < 0 ? start : start + static_cast<std::size_t>(n));
+  return n >= 0;
 }
 
 bool appendUtf32AsUtf8(std::u32string_view text, std::string& out) {
-  std::size_t start = out.size();
-  out.reserve(start + text.size() * 4);
-  for (char32_t c : text) {
-    if (!isValidCodePoint(c)) {
-      out.resize(start);
-      return false;
-    }
-    char bytes[4];
-    out.append(bytes, static_cast<std::size_t>(writeUtf8(bytes, c) - bytes));
-  }
+  // Encoded in a buffer the thread keeps at its largest size, so that no
+  // byte is cleared before it is written, then copied once.
+  thread_local std::string bytes;
+  if (bytes.size() > text.size() * 4 && bytes.capacity() > (1u << 14)) freshScratch(bytes, text.size() * 4);
+  if (bytes.size() < text.size() * 4) bytes.resize(text.size() * 4);
+  char* end = encodeUtf8(text, bytes.data());
+  if (!end) return false;
+  out.append(bytes.data(), static_cast<std::size_t>(end - bytes.data()));
   return true;
 }
 
