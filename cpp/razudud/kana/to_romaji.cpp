@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "metrics/metrics.h"
@@ -205,7 +206,7 @@ void appendRunRomaji(std::u32string_view run, RomajiIndex const& index, std::u32
   appendYouon(run, index, work);
   y.clear();
   appendSingleKana(work, index, y);
-  if (y.find_first_of(U"っッ") != y.npos) {
+  if (std::any_of(y.begin(), y.end(), isSmallTsu)) {
     work.clear();
     appendSokuonUntimed(y, work);
     appendChouonHepburn(work, out);
