@@ -148,6 +148,7 @@ struct TimerAccess {
     std::uint64_t now = reuse ? t.lastEndNs : g_clock.now();
     end(timer, t, now);
     t.lastEndNs = now;
+    t.handOff = false;  // a hand-off no timer took ends with its caller's timer
   }
 
   static void end(ScopedTimer& timer, ThreadTimers& t, std::uint64_t now) {

@@ -182,6 +182,18 @@ TEST(MetricsTimer, ReuseNeedsAnOpenParentAndAHandOffServesOneTimer) {
   EXPECT_GE(first.totalNs.load(), 2'000'000u);
   EXPECT_LT(second.totalNs.load(), 1'000'000u);
   EXPECT_EQ(parent.totalNs.load(), parent.selfNs + first.totalNs + second.totalNs);
+  // A hand-off that no timer took does not outlive the timer it was made in.
+  M::Site later{"later", "r.cpp", 5}, laterChild{"laterChild", "r.cpp", 6};
+  {
+    M::ScopedTimer outer(later);
+    {
+      M::ScopedTimer inner(first);
+      M::handOffStart();
+    }
+    spin(2'000'000);
+    { M::ScopedTimer t(laterChild); }
+  }
+  EXPECT_LT(laterChild.totalNs.load(), 1'000'000u);
 }
 
 TEST(MetricsTimer, MacroNamesTheSiteAfterTheFunction) {
