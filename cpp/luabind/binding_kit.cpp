@@ -12,9 +12,13 @@ int argumentIndex(lua_State* L, int arity, int depth) {
   return lua_gettop(L) >= arity ? -depth : arity - depth + 1;
 }
 
-std::string checkText(lua_State* L, int arg) {
-  // The C string stops at the first zero byte, as the interface promises.
-  return std::string(luaL_checklstring(L, arg, nullptr));
+std::string checkText(lua_State* L, int arg) { return std::string(checkTextView(L, arg)); }
+
+std::string_view checkTextView(lua_State* L, int arg) {
+  // The text stops at the first zero byte, as the interface promises.
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, arg, &length);
+  return std::string_view(text, std::char_traits<char>::length(text));
 }
 
 std::uint32_t checkU32(lua_State* L, int arg) {

@@ -19,7 +19,17 @@ namespace Velra::Metrics {
 namespace {
 
 std::atomic<Site*> g_head{nullptr};
-thread_local std::uint64_t t_childNs = 0;
+
+// What the timers of one thread share, in one thread-local block so that a
+// timer's start and end each look it up once. openStartNs is the start of
+// the innermost open timer, 0 when none is open.
+struct ThreadTimers {
+  std::uint64_t childNs = 0;
+  std::uint64_t openStartNs = 0;
+  std::uint64_t lastEndNs = 0;  // the end reading of the timer that ended last
+  bool handOff = false;         // the next timer starts from openStartNs
+};
+thread_local ThreadTimers t_timers;
 
 void storeMin(std::atomic<std::uint64_t>& slot, std::uint64_t v) {
   std::uint64_t cur = slot.load(std::memory_order_relaxed);
@@ -120,9 +130,62 @@ __attribute__((init_priority(101))) TscClock g_clock;
 }  // namespace
 
 namespace detail {
+
 std::uint64_t nowNs() { return g_clock.now(); }
-std::uint64_t& childNs() { return t_childNs; }
+std::uint64_t& childNs() { return t_timers.childNs; }
+
+struct TimerAccess {
+  static void begin(ScopedTimer& timer, ThreadTimers& t, std::uint64_t startNs) {
+    timer.startNs_ = startNs;
+    timer.savedChildNs_ = t.childNs;
+    t.childNs = 0;
+    timer.savedOpenStartNs_ = t.openStartNs;
+    t.openStartNs = startNs;
+  }
+
+  static void close(ScopedTimer& timer, ThreadTimers& t) {
+    bool reuse = timer.endWithLastChild_ && t.childNs != 0;  // a child did end inside
+    std::uint64_t now = reuse ? t.lastEndNs : g_clock.now();
+    end(timer, t, now);
+    t.lastEndNs = now;
+    t.handOff = false;  // a hand-off no timer took ends with its caller's timer
+  }
+
+  static void end(ScopedTimer& timer, ThreadTimers& t, std::uint64_t now) {
+    // Two clock sources agree only to a few ns; never let that wrap.
+    std::uint64_t elapsed = now > timer.startNs_ ? now - timer.startNs_ : 0;
+    record(*timer.site_, elapsed, t.childNs);
+    t.childNs = timer.savedChildNs_ + elapsed;
+    t.openStartNs = timer.savedOpenStartNs_;
+  }
+};
+
+namespace {
+
+// The parent's start, when a parent is open: the child's interval stays
+// inside the parent's, so self times still add up to the inclusive time.
+std::uint64_t parentStartOrNow(ThreadTimers const& t) { return t.openStartNs != 0 ? t.openStartNs : g_clock.now(); }
+
+}  // namespace
+
+void openTimer(ScopedTimer& timer) {
+  ThreadTimers& t = t_timers;
+  std::uint64_t start = t.handOff ? parentStartOrNow(t) : g_clock.now();
+  t.handOff = false;
+  TimerAccess::begin(timer, t, start);
+}
+
+void openTimerFromParentStart(ScopedTimer& timer) {
+  ThreadTimers& t = t_timers;
+  t.handOff = false;
+  TimerAccess::begin(timer, t, parentStartOrNow(t));
+}
+
+void closeTimer(ScopedTimer& timer) { TimerAccess::close(timer, t_timers); }
+
 }  // namespace detail
+
+void handOffStart() { t_timers.handOff = t_timers.openStartNs != 0; }
 
 int bucketIndex(std::uint64_t ns) {
   if (ns <= 7) return static_cast<int>(ns);

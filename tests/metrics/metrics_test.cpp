@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,81 @@ TEST(MetricsTimer, NestedTimersSplitSelfAndInclusiveTime) {
   EXPECT_GE(g_outer.selfNs.load(), 6'000'000u);
   // The accumulator of this thread is back to the whole outer call.
   EXPECT_EQ(M::detail::childNs(), g_outer.totalNs.load());
+}
+
+// The timers that skip a clock read: a child started from its parent's start
+// (by tag or by a hand-off), and a parent ended where its last child ended.
+// Each child's interval stays inside its parent's, so self times still add
+// up to the outer inclusive time, and the skipped reads move time only
+// between a parent and its child.
+TEST(MetricsTimer, ReusedReadingsKeepSelfTimesAddingUp) {
+  struct Case {
+    const char* name;
+    bool tagged, handedOff, parentEndsWithChild;
+  };
+  const Case cases[] = {
+      {"tag", true, false, false},
+      {"hand-off", false, true, false},
+      {"end with child", false, false, true},
+      {"all", true, false, true},
+  };
+  for (auto const& c : cases) {
+    M::Site parent{"parent", "r.cpp", 1}, child{"child", "r.cpp", 2};
+    {
+      M::ScopedTimer outer(parent);
+      spin(2'000'000);
+      if (c.handedOff) M::handOffStart();
+      {
+        std::optional<M::ScopedTimer> inner;
+        if (c.tagged)
+          inner.emplace(child, M::fromParentStart);
+        else
+          inner.emplace(child);
+        spin(1'000'000);
+      }
+      if (c.parentEndsWithChild) outer.endWithLastChild();
+    }
+    bool childFromStart = c.tagged || c.handedOff;
+    EXPECT_EQ(parent.totalNs.load(), parent.selfNs + child.totalNs) << c.name;
+    EXPECT_GE(child.totalNs.load(), childFromStart ? 3'000'000u : 1'000'000u) << c.name;
+    if (childFromStart) EXPECT_LE(parent.selfNs.load(), 100'000u) << c.name;  // only the reads' own gap
+    else EXPECT_GE(parent.selfNs.load(), 2'000'000u) << c.name;
+    // The parent never ends before its child.
+    EXPECT_GE(parent.totalNs.load(), child.totalNs.load()) << c.name;
+  }
+}
+
+// Without an open parent the tag and the hand-off read the clock, and a
+// hand-off is spent by the one timer that follows it.
+TEST(MetricsTimer, ReuseNeedsAnOpenParentAndAHandOffServesOneTimer) {
+  M::Site alone{"alone", "r.cpp", 1}, parent{"parent", "r.cpp", 2}, first{"first", "r.cpp", 3},
+      second{"second", "r.cpp", 4};
+  M::handOffStart();  // nothing open: no effect
+  { M::ScopedTimer t(alone, M::fromParentStart); }
+  EXPECT_LT(alone.totalNs.load(), 1'000'000u);
+  {
+    M::ScopedTimer outer(parent);
+    spin(2'000'000);
+    M::handOffStart();
+    { M::ScopedTimer t(first); }
+    spin(1'000'000);
+    { M::ScopedTimer t(second); }
+  }
+  EXPECT_GE(first.totalNs.load(), 2'000'000u);
+  EXPECT_LT(second.totalNs.load(), 1'000'000u);
+  EXPECT_EQ(parent.totalNs.load(), parent.selfNs + first.totalNs + second.totalNs);
+  // A hand-off that no timer took does not outlive the timer it was made in.
+  M::Site later{"later", "r.cpp", 5}, laterChild{"laterChild", "r.cpp", 6};
+  {
+    M::ScopedTimer outer(later);
+    {
+      M::ScopedTimer inner(first);
+      M::handOffStart();
+    }
+    spin(2'000'000);
+    { M::ScopedTimer t(laterChild); }
+  }
+  EXPECT_LT(laterChild.totalNs.load(), 1'000'000u);
 }
 
 TEST(MetricsTimer, MacroNamesTheSiteAfterTheFunction) {
