@@ -12,12 +12,17 @@ int argumentIndex(lua_State* L, int arity, int depth) {
   return lua_gettop(L) >= arity ? -depth : arity - depth + 1;
 }
 
+// Readers take positions counted from the top as well; Lua's argument errors
+// name the position they are given, so they get the absolute one.
+
 std::string checkText(lua_State* L, int arg) {
+  arg = lua_absindex(L, arg);
   // The C string stops at the first zero byte, as the interface promises.
   return std::string(luaL_checklstring(L, arg, nullptr));
 }
 
 std::uint32_t checkU32(lua_State* L, int arg) {
+  arg = lua_absindex(L, arg);
   auto value = static_cast<std::uint64_t>(luaL_checkinteger(L, arg));
   if (value > std::numeric_limits<std::uint32_t>::max()) {
     luaL_argerror(L, arg, "integer out of range");
@@ -26,6 +31,7 @@ std::uint32_t checkU32(lua_State* L, int arg) {
 }
 
 std::uint32_t checkLow32(lua_State* L, int arg) {
+  arg = lua_absindex(L, arg);
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(luaL_checkinteger(L, arg)));
 }
 
