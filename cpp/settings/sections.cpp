@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <variant>
 
+#include "settings/dotted_key.h"
 #include "settings/scalar_numbers.h"
 #include "settings/settings_manager_impl.h"
 #include "tinylog/tinylog.h"
@@ -193,11 +194,19 @@ AnkiSettings SettingsManager::getAnkiSettings() const {
 
 bool SettingsManager::setAnkiSettings(AnkiSettings const& settings) {
   std::unique_lock lock(impl_->mutex);
-  YAML::Node anki = impl_->root["anki"];
-  for (auto const& k : kAnkiKeys) {
-    YAML::Node map = k.map ? anki[k.map] : anki;
-    YAML::Node target = map[k.key];
-    std::visit(WriteField{settings, target}, k.field);
+  // Through the dotted-key writer: an `anki` (or a sub-map) that a hand edit
+  // left as a scalar or list is replaced by a mapping, as every setter does,
+  // rather than making the write throw half-way.
+  try {
+    for (auto const& k : kAnkiKeys) {
+      std::string const key =
+          k.map ? std::string("anki.") + k.map + "." + k.key : std::string("anki.") + k.key;
+      YAML::Node target = detail::lookupForWrite(impl_->root, key);
+      std::visit(WriteField{settings, target}, k.field);
+    }
+  } catch (std::exception const& e) {
+    VLOG_DEBUG("Failed to update the Anki settings: {}\n", e.what());
+    return false;
   }
   impl_->dirty = true;
   return impl_->saveUnlocked();
