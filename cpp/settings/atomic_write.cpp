@@ -1,6 +1,7 @@
 #include "settings/atomic_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,28 @@ void syncParentFolder(std::string const& path) {
   ::close(fd);
 }
 
+// Where the file really lives: a settings path that is a symbolic link is
+// written beside its target, so the rename replaces the target and leaves
+// the link a link. A path that does not resolve is written as given.
+std::string resolvedTarget(std::string const& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+  std::filesystem::path const target = std::filesystem::canonical(path, ec);
+  return ec ? path : target.string();
+}
+
+// The new file is private while it is written; it then takes the mode (and,
+// where the process may give it, the owner) of the file it replaces. A first
+// file stays private: it holds the application key and the Anki settings.
+void takeOverAttributes(int fd, std::string const& replaced) {
+  struct stat old{};
+  if (::stat(replaced.c_str(), &old) != 0) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Not allowed for another owner: the file stays the writer's.
+  }
+  ::fchmod(fd, old.st_mode & 07777);
+}
+
 }  // namespace
 
 bool writeConfigAtomically(std::string const& path, YAML::Node const& document) {
@@ -66,12 +89,14 @@ bool writeConfigAtomically(std::string const& path, YAML::Node const& document) 
     }
     bool emitted = false;
     std::string const text = emit(document, emitted);  // before opening: emitting may throw
-    tmp = temporaryName(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string const target = resolvedTarget(path);
+    tmp = temporaryName(target);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       VLOG_DEBUG("Failed to open {} for writing.\n", tmp);
       return false;
     }
+    takeOverAttributes(fd, target);
     bool written = emitted && writeAll(fd, text) && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
     if (!written) {
@@ -79,13 +104,13 @@ bool writeConfigAtomically(std::string const& path, YAML::Node const& document) 
       ::unlink(tmp.c_str());
       return false;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
       std::string const reason = errnoText(errno);
       VLOG_DEBUG("Failed to replace {}: {}\n", path, reason);
       ::unlink(tmp.c_str());
       return false;
     }
-    syncParentFolder(path);
+    syncParentFolder(target);
     return true;
   } catch (std::exception const& e) {
     VLOG_DEBUG("An error occurred while saving settings: {}\n", e.what());

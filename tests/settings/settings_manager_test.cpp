@@ -546,6 +546,51 @@ TEST(SettingsSave, AStaleTemporaryNameDoesNotBlockTheWrite) {
     EXPECT_EQ(e.path().filename().string().find("config.yml.tmp."), std::string::npos);
 }
 
+mode_t modeOf(std::string const& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A save replaces the file the path names, through a symbolic link if it is
+// one, and keeps that file's mode; a first file is private to its owner.
+TEST(SettingsSave, KeepsTheLinkAndTheModeOfTheFile) {
+  struct Case {
+    const char* name;
+    bool throughLink;
+    bool relativeLink;
+    mode_t mode;  // of the existing file; 0 for none
+  };
+  const Case cases[] = {
+      {"link to a private file", true, false, 0600},
+      {"relative link", true, true, 0640},
+      {"plain file", false, false, 0604},
+      {"no file yet", false, false, 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    velra_test::SettingsEnv env;
+    fs::create_directories(env.dir.path() / "store");
+    std::string const target = c.throughLink ? env.dir.file("store/real.yml") : env.configPath;
+    if (c.mode) {
+      writeFile(target, fullDocumentText());
+      ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    }
+    if (c.throughLink)
+      fs::create_symlink(c.relativeLink ? fs::path("store/real.yml") : fs::path(target),
+                         env.configPath);
+    ASSERT_TRUE(settings().reloadFromFile(env.configPath, true));
+    settings().setInt("anki.port", 4343);
+    ASSERT_TRUE(settings().save());
+    EXPECT_EQ(fs::is_symlink(env.configPath), c.throughLink);
+    EXPECT_EQ(YAML::LoadFile(target)["anki"]["port"].as<int>(), 4343);
+    EXPECT_EQ(modeOf(target), c.mode ? c.mode : 0600);
+    for (auto const& folder : {env.dir.path(), env.dir.path() / "store"})
+      for (auto const& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+  }
+}
+
 TEST(SettingsFaults, DirectoryAtTheConfigPathRunsOnDefaultsInMemory) {
   velra_test::SettingsEnv env;
   fs::create_directories(env.configPath);
