@@ -238,6 +238,8 @@ void CorpusAccessPoint::dropTable(const char* name) {
       dropVirtualTable(*db_, *owner);
       return;
     }
+    // Before the rows go: its triggers would otherwise unindex them one by one.
+    if (underTextIndex(table)) dropEnglishTextIndex(*db_);
     SQLite::Transaction transaction(*db_);
     db_->exec("DELETE FROM " + quoteIdentifier(table) + ";");
     if (!catalogueTableName(*db_, "sqlite_sequence").empty()) {
@@ -246,7 +248,6 @@ void CorpusAccessPoint::dropTable(const char* name) {
       sequence.exec();
     }
     transaction.commit();
-    if (underTextIndex(table)) dropEnglishTextIndex(*db_);
   } catch (const SQLite::Exception& e) {
     logDatabaseError("Exception", e, "dropTable");
   }
