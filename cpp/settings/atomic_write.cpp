@@ -36,15 +36,6 @@ bool writeAll(int fd, std::string const& text) {
   return true;
 }
 
-std::string emit(YAML::Node const& document, bool& ok) {
-  YAML::Emitter out;
-  out << document;
-  ok = out.good();
-  std::string text(out.c_str(), out.size());
-  if (!text.empty() && text.back() != '\n') text.push_back('\n');
-  return text;
-}
-
 // Makes the rename itself durable; a folder that cannot be opened or synced
 // leaves the (already complete) file in place, so failures are not errors.
 void syncParentFolder(std::string const& path) {
@@ -80,15 +71,37 @@ void takeOverAttributes(int fd, std::string const& replaced) {
 
 }  // namespace
 
+std::string emitDocument(YAML::Node const& document, bool& ok) {
+  YAML::Emitter out;
+  out << document;
+  ok = out.good();
+  std::string text(out.c_str(), out.size());
+  if (!text.empty() && text.back() != '\n') text.push_back('\n');
+  return text;
+}
+
 bool writeConfigAtomically(std::string const& path, YAML::Node const& document) {
+  try {
+    bool emitted = false;
+    std::string const text = emitDocument(document, emitted);  // before opening: emitting may throw
+    if (!emitted) {
+      VLOG_DEBUG("Failed while writing {}.\n", path + ".tmp");
+      return false;
+    }
+    return writeTextAtomically(path, text);
+  } catch (std::exception const& e) {
+    VLOG_DEBUG("An error occurred while saving settings: {}\n", e.what());
+    return false;
+  }
+}
+
+bool writeTextAtomically(std::string const& path, std::string const& text) {
   std::string tmp;
   try {
     if (path.empty()) {
       VLOG_DEBUG("Failed to open {} for writing.\n", path + ".tmp");
       return false;
     }
-    bool emitted = false;
-    std::string const text = emit(document, emitted);  // before opening: emitting may throw
     std::string const target = resolvedTarget(path);
     tmp = temporaryName(target);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -97,7 +110,7 @@ bool writeConfigAtomically(std::string const& path, YAML::Node const& document) 
       return false;
     }
     takeOverAttributes(fd, target);
-    bool written = emitted && writeAll(fd, text) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
     if (!written) {
       VLOG_DEBUG("Failed while writing {}.\n", tmp);

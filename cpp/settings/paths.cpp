@@ -148,19 +148,19 @@ std::string SettingsManager::getAppDir() const {
 
 std::string SettingsManager::getDictDir() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   return document["dict_dir"].as<std::string>();
 }
 
 std::string SettingsManager::getDictFile() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   return document["dict_file"].as<std::string>();
 }
 
 void SettingsManager::readDictLocation(std::string& dictDir, std::string& dictFile) const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   dictDir = document["dict_dir"].as<std::string>();
   dictFile = document["dict_file"].as<std::string>();
 }

@@ -139,6 +139,10 @@ TEST(DictionarySections, UnusableKeysReadAsTheirEmptyValues) {
     ASSERT_EQ(names.size(), 8u);
     EXPECT_EQ(names.back(), "d");
     EXPECT_EQ(settings().getDictionaries().back().enabled, c.enabled);
+    bool written = false;
+    EXPECT_NO_THROW(written = Settings::setDictionaryLastUpdate("d", 9));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Settings::getDictionaryLastUpdate("d"), 9);
   }
 }
 

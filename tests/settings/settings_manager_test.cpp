@@ -535,6 +535,31 @@ TEST(SettingsLock, ReadersAndAWriterRunTogether) {
   EXPECT_EQ(s.getInt("counter.value", 0), 500);
 }
 
+// Saves write outside the lock, one at a time: a save that began earlier
+// never writes over a newer state, so the file ends as the document ends.
+TEST(SettingsSave, ConcurrentSavesLeaveTheNewestState) {
+  velra_test::SettingsEnv env;
+  auto& s = settings();
+  ASSERT_TRUE(s.save());
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 6; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        s.setInt("anki.port", t * 1000 + i);
+        if (!s.save()) ++failures;
+        EXPECT_FALSE(s.getString("anki.host", "").empty());
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(YAML::LoadFile(env.configPath)["anki"]["port"].as<int>(), s.getInt("anki.port", -1));
+  tinylog::Capture cap;
+  EXPECT_TRUE(s.save());
+  EXPECT_TRUE(cap.contains("Nothing to save\n"));
+}
+
 TEST(SettingsSave, AStaleTemporaryNameDoesNotBlockTheWrite) {
   velra_test::SettingsEnv env;
   auto& s = settings();
