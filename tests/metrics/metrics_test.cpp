@@ -1,5 +1,6 @@
 #include "metrics/metrics.h"
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <optional>
@@ -262,10 +263,11 @@ TEST(MetricsReport, TextAndCsvLayout) {
                      "     incl ms     avg us     p50 us     p95 us");
   // Largest self time first; the label is cut to 46 characters.
   EXPECT_EQ(text[7].substr(0, 47), "aVeryLongFunctionNameThatWillNotFitInTheColumn ");
+  // One call: its percentiles are its duration, not the bucket's lower bound.
   EXPECT_EQ(text[7].substr(47), "         1    99.9%        2.000        3.000     3000.0     "
-                                "2621.4     2621.4");
+                                "3000.0     3000.0");
   EXPECT_EQ(text[8], "small (small.cpp:5)                                     1     0.1%        0.002 "
-                     "       0.002        1.5        1.3        1.3");
+                     "       0.002        1.5        1.5        1.5");
 
   auto csv = lines(velra_test::readFile(dir.file("metrics.csv")));
   ASSERT_EQ(csv.size(), 3u);
@@ -274,8 +276,41 @@ TEST(MetricsReport, TextAndCsvLayout) {
             "self_share_pct");
   EXPECT_EQ(csv[1],
             "aVeryLongFunctionNameThatWillNotFitInTheColumn,long.cpp,77,1,2000000,3000000,3000000,"
-            "3000000,3000000,2621440,2621440,99.9251");
-  EXPECT_EQ(csv[2], "small,small.cpp,5,1,1500,1500,1500,1500,1500,1280,1280,0.0749438");
+            "3000000,3000000,3000000,3000000,99.9251");
+  EXPECT_EQ(csv[2], "small,small.cpp,5,1,1500,1500,1500,1500,1500,1500,1500,0.0749438");
+}
+
+// A reported percentile lies between the fastest and the slowest call, and a
+// call counted but not yet put in its bucket cannot move it to the maximum.
+TEST(MetricsReport, PercentilesStayWithinTheDurationsSeen) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, int>> calls;  // duration, times
+    std::uint64_t inFlight;                             // counted, not yet in a bucket
+    std::uint64_t p50, p95;
+  };
+  const Case cases[] = {
+      {"all 1000 ns", {{1000, 100}}, 0, 1000, 1000},
+      {"one call", {{1500, 1}}, 0, 1500, 1500},
+      {"a slow tail", {{100, 99}, {1'000'000, 1}}, 0, 100, 100},
+      {"mixed", {{100, 90}, {50'000, 10}}, 0, 100, 49152},
+      {"records in flight", {{100, 20}, {10'000, 1}}, 2, 100, 100},
+  };
+  for (auto const& c : cases) {
+    M::reset();
+    static constinit M::Site site{"spread", "spread.cpp", 3};
+    for (auto [ns, times] : c.calls)
+      for (int i = 0; i < times; ++i) M::record(site, ns, 0);
+    site.count.fetch_add(c.inFlight);
+    auto const rows = M::snapshot();
+    auto const row = std::find_if(rows.begin(), rows.end(),
+                                  [](M::SnapshotRow const& r) { return r.site == &site; });
+    ASSERT_NE(row, rows.end()) << c.name;
+    EXPECT_EQ(row->p50Ns, c.p50) << c.name;
+    EXPECT_EQ(row->p95Ns, c.p95) << c.name;
+    EXPECT_GE(row->p50Ns, row->minNs) << c.name;
+    EXPECT_LE(row->p95Ns, row->maxNs) << c.name;
+  }
 }
 
 TEST(MetricsReport, UnopenablePathGivesFalse) {
