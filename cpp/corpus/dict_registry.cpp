@@ -4,6 +4,9 @@
 
 #include "dicts/dict_mgmt.h"
 #include "dicts/jlpt_dict_compiler.h"
+#include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/unidic_compiler.h"
+#include "dicts/wordnet_synonyms_compiler.h"
 
 namespace DictManagement {
 
@@ -22,10 +25,10 @@ const std::vector<DictionaryRegistryEntry>& dictionaryRegistry() {
       {"KANJIDICT", {}, nullptr},
       {"KANJI_VG", {}, nullptr},
       {"TATOEBA", {}, nullptr},
-      {"TATOEBA_AUDIO", {}, nullptr},
-      {"WORDNET_SYN", {"WORDNETSYNONYMS"}, nullptr},
+      {"TATOEBA_AUDIO", {}, build<TatoebaAudioCompiler, TatoebaAudioCompilerPtr>},
+      {"WORDNET_SYN", {"WORDNETSYNONYMS"}, build<WordNetSynonymsCompiler, WordNetSynonymsCompilerPtr>},
       {"JLPT", {}, build<JlptDictCompiler, JlptCompilerPtr>},
-      {"UNIDIC", {}, nullptr},
+      {"UNIDIC", {}, build<UniDictCompiler, UniDictCompilerPtr>},
   };
   return registry;
 }

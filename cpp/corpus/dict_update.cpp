@@ -19,6 +19,8 @@
 #include "dicts/dict_mgmt.h"
 #include "dicts/jlpt_dict_compiler.h"
 #include "dicts/published_corpus.h"
+#include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/wordnet_synonyms_compiler.h"
 #include "metrics/metrics.h"
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
@@ -206,11 +208,11 @@ bool updateTatoebaDict(bool force) {
 }
 bool updateTatoebaAudio(bool force) {
   VELRA_TIMED_AS("updateTatoebaAudio");
-  return registryUpdate("TATOEBA_AUDIO", force);
+  return namedUpdate(TatoebaAudioCompilerPtr, force);
 }
 bool updateWordNetSynonyms(bool force) {
   VELRA_TIMED_AS("updateWordNetSynonyms");
-  return registryUpdate("WORDNET_SYN", force);
+  return namedUpdate(WordNetSynonymsCompilerPtr, force);
 }
 bool updateUniDic(bool force) {
   VELRA_TIMED_AS("updateUniDic");

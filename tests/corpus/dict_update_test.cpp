@@ -18,6 +18,13 @@
 
 namespace {
 
+// Every dictionary with a settings section disabled and without addresses,
+// so that nothing here reaches past this machine.
+void disableEveryDictionary(velra_test::CompilerEnv& env) {
+  for (const char* name : {"JMDICT", "KANJIDICT", "TATOEBA", "TATOEBA_AUDIO", "KANJI_VG", "UNIDIC", "WORDNET_SYN"})
+    env.setDictionary(name, {}, false, 0);
+}
+
 namespace fs = std::filesystem;
 using DictManagement::findRegistryEntry;
 
@@ -75,6 +82,7 @@ TEST(UpdateProgress, TokensAndTexts) {
 
 class UpdateRun : public ::testing::Test {
  protected:
+  void SetUp() override { disableEveryDictionary(env); }
   velra_test::CompilerEnv env;
   std::string corpus = Settings::getMainDatabasePath();
   std::vector<std::pair<int, std::string>> calls;

@@ -13,11 +13,19 @@
 
 namespace {
 
+// Every dictionary with a settings section disabled and without addresses,
+// so that nothing here reaches past this machine.
+void disableEveryDictionary(velra_test::CompilerEnv& env) {
+  for (const char* name : {"JMDICT", "KANJIDICT", "TATOEBA", "TATOEBA_AUDIO", "KANJI_VG", "UNIDIC", "WORDNET_SYN"})
+    env.setDictionary(name, {}, false, 0);
+}
+
 using velra_test::evalExpression;
 using velra_test::evalLua;
 
 class DictMgmtGlobals : public ::testing::Test {
  protected:
+  void SetUp() override { disableEveryDictionary(env); }
   velra_test::CompilerEnv env;
 };
 
