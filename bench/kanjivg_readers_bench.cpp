@@ -22,6 +22,7 @@
 #include "corpus/kanji_vg/update_graphics.h"
 #include "encoding/base64.h"
 #include "search/dict_search_kanjivg.h"
+#include "support/data_file.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::vector<Svg> readArchive(const std::string& path) {
 }
 
 const std::vector<Svg>& svgs() {
-  static const std::vector<Svg> files = readArchive(VELRA_SHARED_DATA_DIR "/kanjivg/kanjivg-all.zip");
+  static const std::vector<Svg> files = readArchive(velra_bench::requireDataFile("kanjivg/kanjivg-all.zip"));
   return files;
 }
 

@@ -18,13 +18,13 @@ class GraphicsSearchTable : public ::testing::Test {
   void SetUp() override {
     velra_test::TestCorpus(Settings::getMainDatabasePath())
         .fill(velra_test::Dict::KanjiVG)
-        .addKanjiVg({velra_test::sharedDataPath("kanjivg/sample/04f11.svg")});
+        .addKanjiVg({velra_test::fixturePath("kanjivg/sample/04f11.svg")});
   }
   velra_test::SettingsEnv env;
 };
 
 std::string quotedSvg(const std::string& key) {
-  const std::string file = velra_test::readFile(velra_test::sharedDataPath("kanjivg/sample/" + key + ".svg"));
+  const std::string file = velra_test::readFile(velra_test::fixturePath("kanjivg/sample/" + key + ".svg"));
   return "\"" + base64Encode(file.data(), file.size()) + "\"";
 }
 

@@ -53,7 +53,7 @@ KanjiVgStrokes readKanjiVgStrokes(std::filesystem::path const& svgFile) {
 std::vector<std::filesystem::path> kanjiVgSampleFiles() {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (auto const& entry : std::filesystem::directory_iterator(sharedDataPath("kanjivg/sample"), ec))
+  for (auto const& entry : std::filesystem::directory_iterator(fixturePath("kanjivg/sample"), ec))
     if (entry.path().extension() == ".svg") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;

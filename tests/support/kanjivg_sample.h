@@ -1,4 +1,4 @@
-// Stroke paths of the real KanjiVG files in the shared data, read with
+// Stroke paths of the real KanjiVG sample files, read with
 // libxml2 so that tests feed the geometry exactly what KanjiVG publishes.
 #pragma once
 
@@ -16,7 +16,7 @@ struct KanjiVgStrokes {
 // Every path element of one single-kanji SVG; empty when it cannot be read.
 KanjiVgStrokes readKanjiVgStrokes(std::filesystem::path const& svgFile);
 
-// The SVG files of ../shared/data/kanjivg/sample/, sorted by name.
+// The SVG files of tests/fixtures/kanjivg/sample/, sorted by name.
 std::vector<std::filesystem::path> kanjiVgSampleFiles();
 
 }  // namespace velra_test

@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include "support/data_dir.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,7 +48,7 @@ std::filesystem::path fixturePath(std::string const& rel) {
 }
 
 std::filesystem::path sharedDataPath(std::string const& rel) {
-  return std::filesystem::path(VELRA_SHARED_DATA_DIR) / rel;
+  return velra_data::dataPath(rel);
 }
 
 }  // namespace velra_test

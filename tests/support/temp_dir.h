@@ -24,7 +24,9 @@ class TempDir {
 std::string readFile(std::filesystem::path const& p);
 void writeFile(std::filesystem::path const& p, std::string const& content);
 
-// Paths of the repository's fixtures and of the shared real data.
+// Paths of the repository's fixtures and of the real-data folder. A test that
+// needs a file of that folder asks requireDataFile (support/data_file.h),
+// which skips when the file is missing; sharedDataPath only names the path.
 std::filesystem::path fixturePath(std::string const& rel);
 std::filesystem::path sharedDataPath(std::string const& rel);
 

@@ -189,7 +189,7 @@ TestCorpus& TestCorpus::createTables(const std::vector<Table>& tables) {
 TestCorpus& TestCorpus::fill(Dict dict) {
   createTables(tablesOf(dict));
   // KanjiVG: the real 一, stored as the compiler stores it.
-  if (dict == Dict::KanjiVG) return addKanjiVg({sharedDataPath("kanjivg/sample/04e00.svg")});
+  if (dict == Dict::KanjiVG) return addKanjiVg({fixturePath("kanjivg/sample/04e00.svg")});
   SQLite::Transaction transaction(db_);
   for (const TableRow& r : *kRowsOfDict.at(dict)) insert(r.table, r.row);
   transaction.commit();

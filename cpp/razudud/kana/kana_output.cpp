@@ -40,12 +40,33 @@ void rewriteAfterVowel(std::u32string& text, char32_t from, char32_t to, bool (*
     if (text[i] == from && endsWith(text[i - 1])) text[i] = to;
 }
 
+// Consonant letters that no kana row starts with in the tables (cha is ち,
+// fu is ふ, ji is じ, va is ヴァ, цу is つ): they are a small tsu only doubled,
+// that is before the kana that spells the same sound. Elsewhere "fa" or "ca"
+// would lose its letter.
+struct DoubledOnly {
+  char32_t letter;
+  std::u32string_view kana;
+};
+constexpr DoubledOnly kDoubledOnly[] = {
+    {U'c', U"ちチ"},     {U'C', U"ちチ"},     {U'f', U"ふフ"},     {U'F', U"ふフ"},
+    {U'j', U"じジぢヂ"}, {U'J', U"じジぢヂ"}, {U'v', U"ゔヴ"},     {U'V', U"ゔヴ"},
+    {U'ц', U"つツ"},     {U'Ц', U"つツ"},     {U'ф', U"ふフ"},     {U'Ф', U"ふフ"},
+};
+
+bool doublesBefore(char32_t letter, char32_t kana) {
+  for (auto const& d : kDoubledOnly)
+    if (d.letter == letter) return d.kana.find(kana) != d.kana.npos;
+  return false;
+}
+
 std::u32string addSokuon(std::u32string const& text, bool (*isScript)(char32_t), char32_t tsu) {
   std::u32string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     bool beforeKana = i + 1 < text.size() && isScript(text[i + 1]);
-    out.push_back(beforeKana && isSokuonConsonant(text[i]) ? tsu : text[i]);
+    bool small = beforeKana && (isSokuonConsonant(text[i]) || doublesBefore(text[i], text[i + 1]));
+    out.push_back(small ? tsu : text[i]);
   }
   return out;
 }

@@ -25,17 +25,13 @@ KirijiUnions const& unions() {
   return tables;
 }
 
-constexpr std::u32string_view kPolivanovVowels = U"аиоуэюяё";
-
-bool isPolivanovVowel(char32_t c) { return kPolivanovVowels.find(c) != kPolivanovVowels.npos; }
-
-// The vowel letter after нъ when the kana after ん reads as a vowel or a
-// y-syllable in romaji (あ, え, や, ゃ), or 0.
-char32_t separatedVowel(char32_t next) {
+// Whether the kana after ん reads as a vowel or a y-syllable in romaji (あ,
+// え, や, ゃ): then ъ separates it, and it is written by its own table value,
+// so ンや of two scripts is нъя as ンヤ is.
+bool separatedAfterN(char32_t next) {
   static constexpr std::u32string_view kFirst = U"aeiouy";
   std::u32string r = toRomaji(std::u32string(1, next), Hepburn);
-  if (r.empty() || kFirst.find(r.front()) == kFirst.npos) return 0;
-  return vowels::cyrillicOfLatin(r.back());
+  return !r.empty() && kFirst.find(r.front()) != kFirst.npos && vowels::cyrillicOfLatin(r.back());
 }
 
 std::u32string const* findSingle(KirijiUnions const& t, char32_t c) {
@@ -55,10 +51,9 @@ std::u32string convertSingles(std::u32string const& y) {
     char32_t c = y[p];
     if (c == U'ん' || c == U'ン') {
       out.push_back(U'н');
-      char32_t vowel = p + 1 < y.size() ? separatedVowel(y[p + 1]) : 0;
-      if (vowel) {
+      if (p + 1 < y.size() && separatedAfterN(y[p + 1])) {
         out.push_back(U'ъ');
-        out.push_back(vowel);
+        if (std::u32string const* value = findSingle(t, y[p + 1])) out += *value;
         ++p;
       }
     } else if (std::u32string const* value = findSingle(t, c)) {
@@ -122,17 +117,33 @@ std::u32string handleYouonKiriji(std::u32string const& text) {
   return out;
 }
 
+// Polivanov lengthens a vowel by the same vowel letter, and о, у, ю, ё by
+// у (おう, うう, きゅう, きょう); あう, いう, えう and やや stay two syllables. A long
+// vowel joins two morae only: a third vowel starts anew (こうう is ко:у), and
+// a ー after a long vowel adds nothing.
 std::u32string addChouonPolivanov(std::u32string const& text) {
+  static constexpr std::u32string_view kSameDoubles = U"аиоуэ";
+  static constexpr std::u32string_view kBeforeU = U"оуюё";
   std::u32string out;
   out.reserve(text.size());
   char32_t prev = 0;
+  bool afterLong = false;
   for (char32_t c : text) {
     if (c == U'ー') {
-      out.push_back(U':');
+      if (!afterLong) out.push_back(U':');
+      afterLong = true;
       continue;  // the long mark leaves the previous character as it was
     }
-    bool lengthens = isPolivanovVowel(prev) && (c == prev || c == U'у');
-    out.push_back(lengthens ? U':' : c);
+    bool lengthens = (c == prev && kSameDoubles.find(c) != kSameDoubles.npos) ||
+                     (c == U'у' && kBeforeU.find(prev) != kBeforeU.npos);
+    if (lengthens && !afterLong) {
+      out.push_back(U':');
+      afterLong = true;
+      prev = 0;
+      continue;
+    }
+    out.push_back(c);
+    afterLong = false;
     prev = c;
   }
   return out;

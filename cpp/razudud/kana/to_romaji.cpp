@@ -110,7 +110,15 @@ void appendYouon(std::u32string_view run, RomajiIndex const& index, std::u32stri
   }
 }
 
-// Single kana by table, with ん before a full-size vowel written n'.
+// A kana whose romaji starts with a vowel or y (や, ゅ, ぁ): after ん it
+// needs the apostrophe, or n and the syllable read back as another kana.
+bool readsAsVowelOrY(char32_t c, RomajiIndex const& index) {
+  if (!ranges::kana(c)) return false;
+  std::u32string const& text = index.single(c).text;
+  return !text.empty() && std::u32string_view(U"aiueoy").find(text[0]) != std::u32string_view::npos;
+}
+
+// Single kana by table, with ん before a vowel or a y-syllable written n'.
 void appendSingleKana(std::u32string_view y, RomajiIndex const& index, std::u32string& s) {
   Appender out(s, y.size() * kMostPerChar);
   for (std::size_t p = 0; p < y.size(); ++p) {
@@ -121,11 +129,13 @@ void appendSingleKana(std::u32string_view y, RomajiIndex const& index, std::u32s
     }
     if (c == U'ん' || c == U'ン') {
       out.put(U'n');
-      char32_t vowel = p + 1 < y.size() ? vowels::latinOfFullVowel(y[p + 1]) : 0;
-      if (vowel) {
+      char32_t next = p + 1 < y.size() ? y[p + 1] : 0;
+      if (char32_t vowel = vowels::latinOfFullVowel(next)) {
         out.put(U'\'');
         out.put(vowel);
         ++p;
+      } else if (readsAsVowelOrY(next, index)) {
+        out.put(U'\'');  // ンや of two scripts is n'ya, as ンヤ is: never nya
       }
       continue;
     }
@@ -146,7 +156,9 @@ char32_t sokuonLetter(char32_t next) {
     if (r.empty()) return 0;
     first = r[0];
   }
-  if (ranges::punctuation(first)) return 0;
+  // Before ー or another kana no table holds there is no consonant to
+  // double, and a kana mark must not be written into the romaji: ッー is ー.
+  if (ranges::punctuation(first) || ranges::kana(first)) return 0;
   return first == U'c' ? U't' : first;
 }
 
@@ -166,25 +178,26 @@ void appendSokuon(std::u32string_view text, std::u32string& s) {
   }
 }
 
+// A long vowel joins two morae only: the vowel and the vowel (or ー) that
+// lengthens it. A further vowel starts anew, so ごうう is gōu and not gū, and a
+// ー after a long vowel adds nothing to it.
 void appendChouonHepburn(std::u32string_view text, std::u32string& s) {
   Appender out(s, text.size());
-  char32_t p = 0;
-  char32_t macronOfP = 0;
+  char32_t p = 0;           // the vowel a next character may lengthen, or 0
+  bool afterLong = false;   // the last character written is a long vowel
   for (char32_t c : text) {
-    char32_t macronOfC = vowels::macronOf(c);
-    char32_t v = c;
-    if (macronOfC && c == p)
-      v = macronOfC;
-    else if (p == U'o' && (c == U'u' || c == kLongMark))
-      v = U'ō';
-    else if (c == kLongMark && macronOfP)
-      v = macronOfP;
-    if (out.empty() || v == c)
-      out.put(v);
-    else
-      out.replaceLast(v);
-    p = c;  // the input character, not what it became
-    macronOfP = macronOfC;
+    char32_t macronOfP = vowels::macronOf(p);
+    bool lengthens = macronOfP && (c == p || c == kLongMark || (p == U'o' && c == U'u'));
+    if (lengthens && !out.empty()) {
+      out.replaceLast(macronOfP);
+      p = 0;
+      afterLong = true;
+      continue;
+    }
+    if (c == kLongMark && afterLong) continue;
+    out.put(c);
+    p = c;
+    afterLong = vowels::plainOfMacron(c) != 0;
   }
 }
 

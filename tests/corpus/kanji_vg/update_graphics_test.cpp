@@ -1,5 +1,7 @@
 #include "corpus/kanji_vg/update_graphics.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,9 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/data_file.h"
 #include "support/kanjivg_sample.h"
 #include "support/temp_dir.h"
 
@@ -103,13 +107,13 @@ TEST(StrokePathsFromKanjiVgSvg, NamesAreLocalAndCaseSensitive) {
 
 TEST(StrokeGroupsFromKanjiVgSvg, RealSampleListsEnclosingGroups) {
   const auto groups = strokeGroupsFromKanjiVgSvg(
-      velra_test::readFile(velra_test::sharedDataPath("kanjivg/sample/04f11.svg")));
+      velra_test::readFile(velra_test::fixturePath("kanjivg/sample/04f11.svg")));
   EXPECT_EQ(idsOf(groups), (std::vector<std::string>{
                                "04f11-s1 ,0,1,", "04f11-s2 ,0,1,", "04f11-s3 ,0,2,",
                                "04f11-s4 ,0,2,", "04f11-s5 ,0,2,", "04f11-s6 ,0,2,"}));
   // 語: stroke 8 lies in 吾 (3), 五 (4) and 二 (5).
   const auto go = strokeGroupsFromKanjiVgSvg(
-      velra_test::readFile(velra_test::sharedDataPath("kanjivg/sample/08a9e.svg")));
+      velra_test::readFile(velra_test::fixturePath("kanjivg/sample/08a9e.svg")));
   ASSERT_EQ(go.size(), 14u);
   EXPECT_EQ(go[7].strokeId, "08a9e-s8");
   EXPECT_EQ(go[7].groups, ",0,3,4,5,");
@@ -145,6 +149,34 @@ TEST(KanjiVgSvgReaders, MalformedOrEmptyTextGivesNothing) {
     EXPECT_TRUE(strokePathsFromKanjiVgSvg(text).empty());
     EXPECT_TRUE(strokeGroupsFromKanjiVgSvg(text).empty());
   }
+}
+
+// Every single-kanji file KanjiVG publishes: each of its <path> elements is
+// a numbered stroke that both readers find, with its path data.
+TEST(KanjiVgSvgReadersRealData, EveryFileOfTheReleaseArchiveGivesEveryStroke) {
+  VELRA_REQUIRE_DATA_FILE(zip, "kanjivg/kanjivg-all.zip");
+  const std::unique_ptr<archive, int (*)(archive*)> owner(archive_read_new(), archive_read_free);
+  archive* reader = owner.get();
+  archive_read_support_format_zip(reader);
+  ASSERT_EQ(archive_read_open_filename(reader, zip.c_str(), 1 << 16), ARCHIVE_OK);
+  archive_entry* entry = nullptr;
+  std::size_t files = 0;
+  while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+    const std::string name = archive_entry_pathname(entry);
+    if (!name.ends_with(".svg")) continue;
+    SCOPED_TRACE(name);
+    std::string text(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
+    ASSERT_EQ(archive_read_data(reader, text.data(), text.size()), static_cast<la_ssize_t>(text.size()));
+    std::size_t expected = 0;
+    for (auto at = text.find("<path "); at != std::string::npos; at = text.find("<path ", at + 1)) ++expected;
+    const auto paths = strokePathsFromKanjiVgSvg(text);
+    ASSERT_EQ(paths.size(), expected);
+    ASSERT_GT(expected, 0u);
+    for (const auto& p : paths) ASSERT_FALSE(p.d.empty());
+    ASSERT_EQ(strokeGroupsFromKanjiVgSvg(text).size(), expected);
+    ++files;
+  }
+  EXPECT_EQ(files, 11662u);
 }
 
 // --- Hostile documents: nothing is opened, fetched or expanded. ---
@@ -286,7 +318,7 @@ TEST(KanjiVgSvgReaders, HostileDocumentsIgnoreTheHostsParserDefaults) { expectNo
 // readers still answer from the document alone.
 TEST(KanjiVgSvgReaders, RealDoctypeFetchesNothing) {
   const Listener net;
-  std::string text = velra_test::readFile(velra_test::sharedDataPath("kanjivg/sample/065e5.svg"));
+  std::string text = velra_test::readFile(velra_test::fixturePath("kanjivg/sample/065e5.svg"));
   const std::string published = "http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd";
   text.replace(text.find(published), published.size(), net.url("svg10.dtd"));
   EXPECT_EQ(strokePathsFromKanjiVgSvg(text).size(), 4u);

@@ -38,7 +38,7 @@ TEST(ToRomaji, EdgeCases) {
       {"こんや", "kon'ya"},
       {"きんえん", "kin'en"},
       {"ンあ", "n'a"},
-      {"ンや", "nya"},
+      {"ンや", "n'ya"},
       {"しんぶん", "shinbun"},
       {"ほん", "hon"},
       {"きって", "kitte"},
@@ -49,8 +49,8 @@ TEST(ToRomaji, EdgeCases) {
       {"あっ", "a"},
       {"あっ。", "a。"},
       {"ああ", "ā"},
-      {"あっあ", "ā"},
-      {"おうう", "ū"},
+      {"あっあ", "āa"},
+      {"おうう", "ōu"},
       {"日本語のテキスト", "日本語notekisuto"},
       {"abc", "abc"},
       {"aa", "aa"},
@@ -58,7 +58,7 @@ TEST(ToRomaji, EdgeCases) {
       {"ヴァイオリン", "vaiorin"},
       {"ヴ", "ヴ"},
       {"ゐ", "ゐ"},
-      {"ぢゃ", "jiya"},
+      {"ぢゃ", "ja"},
       {"ゃ", "ya"},
       {"じぇ", "je"},
       {"しぁ", "sha"},
@@ -77,14 +77,14 @@ TEST(ToRomaji, EdgeCases) {
       {"ゎヮヵヶ", "ゎヮヵヶ"},
       {"ゝゞヽヾ", "ゝゞヽヾ"},
       {"ア・イ", "a・i"},
-      {"あああ", "ā"},
+      {"あああ", "āa"},
       {"んん", "nn"},
       {"んお", "n'o"},
       {"ンオ", "n'o"},
       {"んゆ", "n'yu"},
       {"ンユ", "n'yu"},
       {"っっか", "kka"},
-      {"ちぇ", "chie"},
+      {"ちぇ", "che"},
       {"チェ", "che"},
       {"ティ", "tei"},
       {"デュ", "deyu"},
@@ -189,6 +189,35 @@ TEST(ToRomaji, RealWords) {
   expectAll(std::begin(cases), std::end(cases));
 }
 
+// Real readings that once came out as another word: a long vowel joins two
+// morae only, ン keeps its apostrophe before a y-syllable of either script,
+// and no kana mark is left in the romaji.
+TEST(ToRomaji, VowelRunsAndSyllabicNOfRealReadings) {
+  const Case cases[] = {
+      {"ごうう", "gōu"},
+      {"ゆううつ", "yūutsu"},
+      {"おおう", "ōu"},
+      {"きもちいい", "kimochīi"},
+      {"ホウー", "hō"},
+      {"ちゅううん", "chūun"},
+      {"おおおかみ", "ōokami"},
+      {"パンや", "pan'ya"},
+      {"ブンや", "bun'ya"},
+      {"ナンキンやき", "nankin'yaki"},
+      {"でんげんユニット", "dengen'yunitto"},
+      {"ほんヨ", "hon'yo"},
+      {"んゃ", "n'ya"},
+      {"ンぁ", "n'a"},
+      {"ズッート", "zūto"},
+      {"ッー", "ー"},
+      {"ゆうゆう", "yūyū"},
+      {"しぇ", "she"},
+      {"ねんぢゅう", "nenjū"},
+      {"ゆのみぢゃわん", "yunomijawan"},
+  };
+  expectAll(std::begin(cases), std::end(cases));
+}
+
 TEST(ToRomaji, FormsAgreeAndLogTheUtf8Conversion) {
   EXPECT_EQ(K::toRomaji(std::u32string(U"きょう"), K::Hepburn), U"kyō");
   EXPECT_EQ(K::toRomaji(U"きょう", K::Hepburn), U"kyō");
@@ -259,7 +288,7 @@ TEST(ToRomajiStages, Sokuon) {
       {U"", U""},          {U"っka", U"kka"},    {U"っchi", U"tchi"},    {U"aっ", U"a"},
       {U"っ。", U"。"},    {U"っ!", U"!"},       {U"ッtaー", U"ttaー"},  {U"っっka", U"kka"},
       {U"っка", U"кка"},   {U"っса", U"сса"},    {U"ッтэ", U"ттэ"},      {U"っцу", U"ццу"},
-      {U"っか", U"kか"},   {U"っち", U"tち"},    {U"っー", U"ーー"},     {U"abc", U"abc"},
+      {U"っか", U"kか"},   {U"っち", U"tち"},    {U"っー", U"ー"},     {U"abc", U"abc"},
   };
   for (auto const& c : cases) EXPECT_EQ(K::addSokuonToRomajiKiriji(c.in), c.out) << std::u32string(c.in).size();
 }
@@ -271,9 +300,9 @@ TEST(ToRomajiStages, ChouonHepburn) {
   };
   const H cases[] = {
       {U"", U""},           {U"aa", U"ā"},     {U"ii", U"ī"},       {U"uu", U"ū"},   {U"ee", U"ē"},
-      {U"oo", U"ō"},        {U"ou", U"ō"},     {U"ei", U"ei"},      {U"aaa", U"ā"},  {U"ouu", U"ū"},
+      {U"oo", U"ō"},        {U"ou", U"ō"},     {U"ei", U"ei"},      {U"aaa", U"āa"}, {U"ouu", U"ōu"},
       {U"aー", U"ā"},       {U"oー", U"ō"},    {U"nー", U"nー"},    {U"ー", U"ー"},  {U"kōhī", U"kōhī"},
-      {U"tookyoo", U"tōkyō"}, {U"ーー", U"ーー"}, {U"aーー", U"āー"}, {U"uo", U"uo"},
+      {U"tookyoo", U"tōkyō"}, {U"ーー", U"ーー"}, {U"aーー", U"ā"}, {U"uo", U"uo"},
   };
   for (auto const& c : cases) EXPECT_EQ(K::addChouonHepburn(c.in), c.out);
 }

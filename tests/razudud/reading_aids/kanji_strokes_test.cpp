@@ -40,7 +40,7 @@ TEST(BuildKanjiStrokes, EmptyInputsAndNoSegments) {
 
 // The real 休: six strokes with KanjiVG's own stroke types, in stroke order.
 TEST(BuildKanjiStrokes, RealKanjiVgKanji) {
-  const auto svg = velra_test::readKanjiVgStrokes(velra_test::sharedDataPath("kanjivg/sample/04f11.svg"));
+  const auto svg = velra_test::readKanjiVgStrokes(velra_test::fixturePath("kanjivg/sample/04f11.svg"));
   ASSERT_EQ(svg.paths.size(), 6u);
   const auto strokes = buildKanjiStrokes(svg.paths, svg.types, 5);
   ASSERT_EQ(strokes.size(), 6u);

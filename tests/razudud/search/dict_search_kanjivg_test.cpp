@@ -18,7 +18,7 @@ TEST(DictSearchKanjiSvg, FrontEndForwardsAndTimesThreeOperations) {
   Velra::Metrics::reset();
   Razudud::CorpusAccessPoint corpus(
       velra_test::makeTestCorpus(dir.path().string(), velra_test::CorpusForm::Merged));
-  const auto ichi = velra_test::readKanjiVgStrokes(velra_test::sharedDataPath("kanjivg/sample/04e00.svg"));
+  const auto ichi = velra_test::readKanjiVgStrokes(velra_test::fixturePath("kanjivg/sample/04e00.svg"));
   {
     const Search::DictSearch::KANJI_SVG kanjiSvg(&corpus);
     auto request = std::make_unique<Search::SearchRequest>(Search::SearchRequest{"一"});

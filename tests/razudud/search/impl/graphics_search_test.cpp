@@ -29,7 +29,7 @@ const char* const kSamples[] = {"0304b", "04e00", "04eba", "04f11", "053e3", "05
                                 "06728", "06c34", "06f22", "08a9e", "098df", "09b31"};
 
 std::filesystem::path sample(const std::string& key) {
-  return velra_test::sharedDataPath("kanjivg/sample/" + key + ".svg");
+  return velra_test::fixturePath("kanjivg/sample/" + key + ".svg");
 }
 
 std::vector<std::string> debugLines(const tinylog::Capture& cap) { return cap.texts(tinylog::debug); }
