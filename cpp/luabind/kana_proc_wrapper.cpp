@@ -73,8 +73,15 @@ int toRomaji(lua_State* L) {
   return pushResult(L, out);
 }
 
+// A drill length: an unsigned 32-bit integer no larger than the longest drill.
+std::uint32_t checkDrillLength(lua_State* L) {
+  std::uint32_t const length = LuaBinding::checkU32(L, 1);
+  if (length > KanaProc::kMaxDrillSyllables) luaL_argerror(L, 1, "integer out of range");
+  return length;
+}
+
 int generateKanaString(lua_State* L) {
-  std::uint32_t length = LuaBinding::checkU32(L, 1);
+  std::uint32_t length = checkDrillLength(L);
   float share = 0.5f;
   if (lua_gettop(L) > 1 && lua_isnumber(L, 2)) share = static_cast<float>(lua_tonumber(L, 2));
   return luaPushString(L, KanaProc::generateKanaString(length, share));
@@ -82,7 +89,7 @@ int generateKanaString(lua_State* L) {
 
 template <std::string (*Generate)(unsigned int)>
 int generateText(lua_State* L) {
-  return luaPushString(L, Generate(LuaBinding::checkU32(L, 1)));
+  return luaPushString(L, Generate(checkDrillLength(L)));
 }
 
 int romanizationTypes(lua_State* L) {

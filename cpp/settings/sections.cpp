@@ -11,16 +11,65 @@
 namespace Settings {
 namespace {
 
-// One record from the section `section` named `name`. Once the section
-// exists, `enabled` and `last_update` are required.
+// A hand-edited section may lack a key or hold one of the wrong kind: the
+// record then carries the key's empty value, and a warning names the entry.
+// (A missing key's node is invalid: only IsDefined may be asked of it.)
+void warnUnusable(std::string const& name, char const* key, char const* readAs) {
+  VLOG_WARN("Settings: dictionary {} has no usable {}; read as {}\n", name, key, readAs);
+}
+
+bool readEnabled(std::string const& name, YAML::Node const& section) {
+  YAML::Node const value = section.IsMap() ? section["enabled"] : YAML::Node();
+  bool enabled = false;
+  if (value.IsDefined() && value.IsScalar() && YAML::convert<bool>::decode(value, enabled))
+    return enabled;
+  warnUnusable(name, "enabled", "false");
+  return false;
+}
+
+std::int64_t readLastUpdate(std::string const& name, YAML::Node const& section) {
+  YAML::Node const value = section.IsMap() ? section["last_update"] : YAML::Node();
+  std::int64_t seconds = 0;
+  if (value.IsDefined() && value.IsScalar() && detail::parseInteger(value.Scalar(), seconds))
+    return seconds;
+  warnUnusable(name, "last_update", "0");
+  return 0;
+}
+
+// A missing or null `urls` is an empty list; anything but a list of texts is
+// read as far as it holds texts.
+std::vector<std::string> readUrls(std::string const& name, YAML::Node const& section) {
+  std::vector<std::string> urls;
+  YAML::Node const value = section.IsMap() ? section["urls"] : YAML::Node();
+  if (!value.IsDefined() || value.IsNull()) return urls;
+  if (!value.IsSequence()) {
+    warnUnusable(name, "urls", "an empty list");
+    return urls;
+  }
+  for (auto const& element : value) {
+    if (element.IsScalar())
+      urls.push_back(element.Scalar());
+    else
+      warnUnusable(name, "urls element", "nothing");
+  }
+  return urls;
+}
+
+// One record from the section `section` named `name`.
 DictionaryEntry readDictionaryEntry(std::string const& name, YAML::Node const& section) {
   DictionaryEntry entry;
   entry.name = name;
-  entry.enabled = section["enabled"].as<bool>();
-  entry.last_update = detail::readInteger<std::int64_t>(section["last_update"]);
-  YAML::Node const urls = section["urls"];
-  if (urls.IsDefined() && !urls.IsNull()) entry.urls = urls.as<std::vector<std::string>>();
+  entry.enabled = readEnabled(name, section);
+  entry.last_update = readLastUpdate(name, section);
+  entry.urls = readUrls(name, section);
   return entry;
+}
+
+// The `dictionaries` map, or an empty node when the document has none.
+YAML::Node dictionariesOf(YAML::Node const& document) {
+  if (!document.IsMap()) return YAML::Node();
+  YAML::Node const dictionaries = document["dictionaries"];
+  return dictionaries.IsMap() ? dictionaries : YAML::Node();
 }
 
 // The keys of the `anki` section, in the order they are read and written;
@@ -83,7 +132,9 @@ constexpr char kDarkTheme[] = "dark";
 DictionaryEntry SettingsManager::getDictionarySettings(std::string const& name) const {
   std::shared_lock lock(impl_->mutex);
   YAML::Node const document = impl_->snapshot();
-  YAML::Node const section = document["dictionaries"][name];
+  YAML::Node const dictionaries = dictionariesOf(document);
+  if (!dictionaries.IsMap()) return DictionaryEntry{};
+  YAML::Node const section = dictionaries[name];
   if (!section.IsDefined()) return DictionaryEntry{};
   return readDictionaryEntry(name, section);
 }
@@ -92,11 +143,13 @@ std::vector<DictionaryEntry> SettingsManager::getDictionaries() const {
   std::vector<DictionaryEntry> entries;
   std::shared_lock lock(impl_->mutex);
   YAML::Node const document = impl_->snapshot();
-  if (!document.IsMap()) return entries;
-  YAML::Node const dictionaries = document["dictionaries"];
+  YAML::Node const dictionaries = dictionariesOf(document);
   if (!dictionaries.IsMap()) return entries;
-  for (auto const& item : dictionaries)
-    entries.push_back(readDictionaryEntry(item.first.as<std::string>(), item.second));
+  for (auto const& item : dictionaries) {
+    // A key that is itself a list or mapping names no dictionary.
+    if (!item.first.IsScalar()) continue;
+    entries.push_back(readDictionaryEntry(item.first.Scalar(), item.second));
+  }
   return entries;
 }
 

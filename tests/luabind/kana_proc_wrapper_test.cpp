@@ -108,6 +108,17 @@ TEST(KanaProcWrapper, DrillStrings) {
        "test:1: bad argument #1 to 'generateKanaString' (integer out of range)"},
       {"generateRomajiString(4294967296)", "",
        "test:1: bad argument #1 to 'generateRomajiString' (integer out of range)"},
+      {"#generateKanaString(1000000, 0) >= 3000000", "true", ""},
+      {"generateKanaString(1000001)", "",
+       "test:1: bad argument #1 to 'generateKanaString' (integer out of range)"},
+      {"generateRomajiString(1000001)", "",
+       "test:1: bad argument #1 to 'generateRomajiString' (integer out of range)"},
+      {"generateKirijiString(4294967295)", "",
+       "test:1: bad argument #1 to 'generateKirijiString' (integer out of range)"},
+      // the script goes on after the error
+      {"(function() local ok, e = pcall(generateKanaString, 1000001) "
+       "return ok, e, generateKanaString(2, 1) ~= '' end)()",
+       "false, \"bad argument #1 to 'generateKanaString' (integer out of range)\", true", ""},
       {"generateKirijiString('a')", "",
        "test:1: bad argument #1 to 'generateKirijiString' (number expected, got string)"},
       {"generateKanaString()", "",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <locale>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -136,19 +137,69 @@ TEST(SettingsLoad, AnEarlierPreservedCopyIsNeverReplaced) {
   EXPECT_EQ(settings().getString("log_type", ""), "file");
 }
 
-TEST(SettingsLoad, EmptyAndNonMappingFilesAreReplacedWithoutACopy) {
+// Bytes that no settings file holds, but that a YAML parser reads as one
+// scalar or fails on: the same for every run.
+std::string randomBytes(unsigned seed, std::size_t size) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) text.push_back(static_cast<char>(byte(generator)));
+  return text;
+}
+
+// Only a document whose top is a mapping is a settings document: any other
+// content is kept aside byte for byte before the defaults are written.
+TEST(SettingsLoad, OnlyAMappingIsTakenAsTheDocument) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool keptAside;
+    std::string file;  // what the settings file holds afterwards; "" when the
+                       // emitter keeps the file's own style
+  };
+  std::string const defaults = fullDocumentText();
+  std::string const valid = withTopLevel("log_type", "console");
+  Case const cases[] = {
+      {"scalar", "version 3\n", true, defaults},
+      {"control byte", "\x01", true, defaults},
+      {"dot", ".", true, defaults},
+      {"list", "- a\n- b\n", true, defaults},
+      {"random bytes", randomBytes(7, 4096), true, defaults},
+      {"short random bytes", randomBytes(11, 64), true, defaults},
+      {"empty file", "", false, defaults},
+      {"null", "~\n", false, defaults},
+      {"empty mapping", "{}\n", false, ""},
+      {"valid file", valid, false, valid},
+  };
   velra_test::SettingsEnv env;
   settings();
-  for (std::string text : {"", "just text\n", "- a\n- b\n", "~\n"}) {
-    SCOPED_TRACE(text);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
     velra_test::TempDir dir;
     std::string const path = dir.file("c.yml");
-    writeFile(path, text);
-    ASSERT_TRUE(settings().reloadFromFile(path, false));
+    writeFile(path, c.text);
+    ASSERT_TRUE(settings().reloadFromFile(path, true));
     EXPECT_EQ(settings().getString("tokenizer.engine", "?"), "auto");
-    EXPECT_EQ(readFile(path), fullDocumentText());
-    EXPECT_TRUE(damagedCopies(dir.path()).empty());
+    if (!c.file.empty()) {
+      EXPECT_EQ(readFile(path), c.file);
+    }
+    EXPECT_EQ(YAML::LoadFile(path)["anki"]["port"].as<int>(), 8765);
+    auto const copies = damagedCopies(dir.path());
+    ASSERT_EQ(copies.size(), c.keptAside ? 1u : 0u);
+    if (c.keptAside) {
+      EXPECT_EQ(readFile(copies[0]), c.text);
+    }
   }
+  EXPECT_EQ(settings().getString("log_type", "?"), "console");
+  // Without creation a non-mapping is not loaded and nothing changes.
+  velra_test::TempDir dir;
+  std::string const path = dir.file("c.yml");
+  writeFile(path, "- a\n");
+  settings().setInt("anki.port", 4321);
+  EXPECT_FALSE(settings().reloadFromFile(path, false));
+  EXPECT_EQ(settings().getInt("anki.port", 0), 4321);
+  EXPECT_EQ(readFile(path), "- a\n");
+  EXPECT_TRUE(damagedCopies(dir.path()).empty());
 }
 
 TEST(SettingsLoad, CompletionRules) {

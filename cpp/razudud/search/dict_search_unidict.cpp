@@ -80,6 +80,11 @@ std::optional<UniDicEntry> DictSearch::UNIDICT::lookup_first(const std::string& 
   return impl->lookup_first(word);
 }
 
+std::optional<UniDicEntry> DictSearch::UNIDICT::lookup_cheapest(const std::string& word) {
+  VELRA_TIMED_AS("lookup_cheapest");
+  return impl->lookup_cheapest(word);
+}
+
 std::string DictSearch::UNIDICT::accent_type_by_surface(const std::string& surface,
                                                         const std::string& lemma_reading) {
   VELRA_TIMED_AS("accent_type_by_surface");
