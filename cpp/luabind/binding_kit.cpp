@@ -16,8 +16,7 @@ std::string checkText(lua_State* L, int arg) { return std::string(checkTextView(
 
 std::string_view checkTextView(lua_State* L, int arg) {
   // The text stops at the first zero byte, as the interface promises.
-  std::size_t length = 0;
-  const char* text = luaL_checklstring(L, arg, &length);
+  const char* text = luaL_checklstring(L, arg, nullptr);
   return std::string_view(text, std::char_traits<char>::length(text));
 }
 
