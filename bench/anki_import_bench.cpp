@@ -26,7 +26,7 @@
 
 namespace {
 
-int importedNotes() { return std::getenv("CI") ? 500 : 5000; }
+int importedNotes() { return velra_bench::ankiScale(5000); }
 
 velra_bench::BenchFolder& folder() {
   static velra_bench::BenchFolder f;
@@ -139,7 +139,7 @@ void BM_ImportPeakRss(benchmark::State& state) {
 std::string const& sessionStore() {
   static std::string const path = [] {
     std::string p = folder().file("session.db3");
-    velra_bench::fillStudyItems(p, 20000);
+    velra_bench::fillStudyItems(p, velra_bench::ankiScale(20000));
     return p;
   }();
   return path;
