@@ -144,6 +144,18 @@ TEST_F(Import, NothingFound) {
   EXPECT_EQ(store.getMeta("last_import_timestamp"), "");
 }
 
+// A retry answered with an error leaves the list empty, like a failed one.
+TEST_F(Import, RetryAnsweredWithAnError) {
+  word("猫", "Vocab");
+  fake.script("findNotes", {FakeReply::result("[]"), FakeReply::error("invalid search")});
+  AcResult r = run("deck:\"Vocab\"");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(fake.requests("findNotes").size(), 2u);
+  EXPECT_FALSE(heard.mentions("Wildcard retry found"));
+  EXPECT_EQ(fake.requests("notesInfo").size(), 0u);
+}
+
 TEST_F(Import, WildcardRetryFindsTheDeck) {
   word("猫", "Vocab::Animals");
   AcResult r = run("deck:\"Vocab::Anim\" is:due");
