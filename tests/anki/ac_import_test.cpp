@@ -249,7 +249,7 @@ TEST_F(Import, FirstCardsDeckAndReplacedRows) {
   ASSERT_EQ(run("").count, 1);
   auto items = store.listStudyItems("", "", 0);
   ASSERT_EQ(items.size(), 1u);
-  StudyItem const& it = items[0];
+  StudyItem const it = items[0];
   EXPECT_EQ(it.anki_note_id, 5000);
   EXPECT_EQ(it.model_name, "Japanese");
   EXPECT_EQ(it.deck_name, "First");
