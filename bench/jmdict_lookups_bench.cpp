@@ -38,7 +38,7 @@ struct Fixture {
     Settings::setPathOverrides(overrides);
     const std::string source = folder.file("source.db3");
     const std::string main = folder.file("main.db3");
-    velra_bench::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), source);
+    velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), source);
     corpus = velra_bench::mergedCorpus(main, source);
     jmdict = std::make_unique<Search::DictSearch::JMDICT>(corpus.get());
     raw = std::make_unique<SQLite::Database>(main, SQLite::OPEN_READONLY);

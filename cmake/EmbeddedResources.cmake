@@ -34,3 +34,9 @@ velra_embed_data(velra_core_objects PREFIX lua_Lexicon FILE "${VELRA_LUA_DIR}/le
 velra_embed_data(velra_core_objects PREFIX lua_LexiconPOS FILE "${VELRA_LUA_DIR}/lexicon/word_pos.lua" SIZE_BITS 32 LUA)
 velra_embed_data(velra_core_objects PREFIX lua_LexiconNumerals FILE "${VELRA_LUA_DIR}/lexicon/numerals.lua" SIZE_BITS 32 LUA)
 velra_embed_data(velra_core_objects PREFIX lua_LexiconParticles FILE "${VELRA_LUA_DIR}/lexicon/particles.lua" SIZE_BITS 32 LUA)
+
+# The five JLPT word lists (data/jlpt, made by tools/jlpt/make_jlpt_lists.py);
+# level k reads velra_DictNk.
+foreach(level 1 2 3 4 5)
+  velra_embed_data(velra_core_objects PREFIX velra_DictN${level} FILE "${CMAKE_CURRENT_SOURCE_DIR}/data/jlpt/N${level}.txt" SIZE_BITS 64)
+endforeach()

@@ -1,7 +1,9 @@
 #include "dicts/dict_mgmt.h"
+#include "corpus/update_cancellation.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -70,6 +72,10 @@ bool corpusTablesEmpty(const std::string& label, const std::string& statement) {
 
 bool probe(const Probe& p) { return corpusTablesEmpty(p.label, p.statement); }
 
+// The flags carry no other data, so relaxed order is enough.
+std::atomic<bool> updateCancelRequested{false};
+std::atomic<bool> updateCancelled{false};
+
 }  // namespace
 
 bool isKanjiEmpty() {
@@ -110,6 +116,22 @@ bool isUniDicEmpty() {
 bool isWordNetSynonymsEmpty() {
   VELRA_TIMED();
   return probe(kWordNetSynonyms);
+}
+
+void cancelUpdate() { updateCancelRequested.store(true, std::memory_order_relaxed); }
+
+bool isUpdateCancelled() {
+  return updateCancelRequested.load(std::memory_order_relaxed) ||
+         updateCancelled.load(std::memory_order_relaxed);
+}
+
+void clearUpdateCancelled() { updateCancelled.store(false, std::memory_order_relaxed); }
+
+bool takeUpdateCancelRequest() {
+  if (!updateCancelRequested.load(std::memory_order_relaxed)) return false;
+  updateCancelled.store(true, std::memory_order_relaxed);
+  updateCancelRequested.store(false, std::memory_order_relaxed);
+  return true;
 }
 
 }  // namespace DictManagement

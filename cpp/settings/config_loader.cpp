@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxSettingsFileBytes = 16u << 20;
 
 // Only a regular file is read: a folder or a pipe at the path must not be
-// mistaken for an empty document or block the load.
+// mistaken for an empty document or block the load. An empty file (null)
+// is an empty document.
 YAML::Node parseSettingsFile(std::string const& path) {
   std::error_code ec;
   auto const status = fs::status(path, ec);
@@ -39,7 +40,12 @@ YAML::Node parseSettingsFile(std::string const& path) {
     if (text.size() > kMaxSettingsFileBytes) throw YAML::BadFile(path);
   }
   if (in.bad()) throw YAML::BadFile(path);
-  return YAML::Load(text);
+  YAML::Node document = YAML::Load(text);
+  // A scalar or a list is no settings document, however well it parses: it
+  // is kept aside like any unreadable file rather than written over.
+  if (document.IsScalar() || document.IsSequence())
+    throw YAML::Exception(YAML::Mark::null_mark(), "the document is not a mapping");
+  return document;
 }
 
 std::int64_t unixSeconds() {

@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <variant>
 
+#include "settings/dotted_key.h"
 #include "settings/scalar_numbers.h"
 #include "settings/settings_manager_impl.h"
 #include "tinylog/tinylog.h"
@@ -11,16 +12,65 @@
 namespace Settings {
 namespace {
 
-// One record from the section `section` named `name`. Once the section
-// exists, `enabled` and `last_update` are required.
+// A hand-edited section may lack a key or hold one of the wrong kind: the
+// record then carries the key's empty value, and a warning names the entry.
+// (A missing key's node is invalid: only IsDefined may be asked of it.)
+void warnUnusable(std::string const& name, char const* key, char const* readAs) {
+  VLOG_WARN("Settings: dictionary {} has no usable {}; read as {}\n", name, key, readAs);
+}
+
+bool readEnabled(std::string const& name, YAML::Node const& section) {
+  YAML::Node const value = section.IsMap() ? section["enabled"] : YAML::Node();
+  bool enabled = false;
+  if (value.IsDefined() && value.IsScalar() && YAML::convert<bool>::decode(value, enabled))
+    return enabled;
+  warnUnusable(name, "enabled", "false");
+  return false;
+}
+
+std::int64_t readLastUpdate(std::string const& name, YAML::Node const& section) {
+  YAML::Node const value = section.IsMap() ? section["last_update"] : YAML::Node();
+  std::int64_t seconds = 0;
+  if (value.IsDefined() && value.IsScalar() && detail::parseInteger(value.Scalar(), seconds))
+    return seconds;
+  warnUnusable(name, "last_update", "0");
+  return 0;
+}
+
+// A missing or null `urls` is an empty list; anything but a list of texts is
+// read as far as it holds texts.
+std::vector<std::string> readUrls(std::string const& name, YAML::Node const& section) {
+  std::vector<std::string> urls;
+  YAML::Node const value = section.IsMap() ? section["urls"] : YAML::Node();
+  if (!value.IsDefined() || value.IsNull()) return urls;
+  if (!value.IsSequence()) {
+    warnUnusable(name, "urls", "an empty list");
+    return urls;
+  }
+  for (auto const& element : value) {
+    if (element.IsScalar())
+      urls.push_back(element.Scalar());
+    else
+      warnUnusable(name, "urls element", "nothing");
+  }
+  return urls;
+}
+
+// One record from the section `section` named `name`.
 DictionaryEntry readDictionaryEntry(std::string const& name, YAML::Node const& section) {
   DictionaryEntry entry;
   entry.name = name;
-  entry.enabled = section["enabled"].as<bool>();
-  entry.last_update = detail::readInteger<std::int64_t>(section["last_update"]);
-  YAML::Node const urls = section["urls"];
-  if (urls.IsDefined() && !urls.IsNull()) entry.urls = urls.as<std::vector<std::string>>();
+  entry.enabled = readEnabled(name, section);
+  entry.last_update = readLastUpdate(name, section);
+  entry.urls = readUrls(name, section);
   return entry;
+}
+
+// The `dictionaries` map, or an empty node when the document has none.
+YAML::Node dictionariesOf(YAML::Node const& document) {
+  if (!document.IsMap()) return YAML::Node();
+  YAML::Node const dictionaries = document["dictionaries"];
+  return dictionaries.IsMap() ? dictionaries : YAML::Node();
 }
 
 // The keys of the `anki` section, in the order they are read and written;
@@ -82,8 +132,10 @@ constexpr char kDarkTheme[] = "dark";
 
 DictionaryEntry SettingsManager::getDictionarySettings(std::string const& name) const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
-  YAML::Node const section = document["dictionaries"][name];
+  YAML::Node const& document = impl_->view();
+  YAML::Node const dictionaries = dictionariesOf(document);
+  if (!dictionaries.IsMap()) return DictionaryEntry{};
+  YAML::Node const section = dictionaries[name];
   if (!section.IsDefined()) return DictionaryEntry{};
   return readDictionaryEntry(name, section);
 }
@@ -91,12 +143,14 @@ DictionaryEntry SettingsManager::getDictionarySettings(std::string const& name) 
 std::vector<DictionaryEntry> SettingsManager::getDictionaries() const {
   std::vector<DictionaryEntry> entries;
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
-  if (!document.IsMap()) return entries;
-  YAML::Node const dictionaries = document["dictionaries"];
+  YAML::Node const& document = impl_->view();
+  YAML::Node const dictionaries = dictionariesOf(document);
   if (!dictionaries.IsMap()) return entries;
-  for (auto const& item : dictionaries)
-    entries.push_back(readDictionaryEntry(item.first.as<std::string>(), item.second));
+  for (auto const& item : dictionaries) {
+    // A key that is itself a list or mapping names no dictionary.
+    if (!item.first.IsScalar()) continue;
+    entries.push_back(readDictionaryEntry(item.first.Scalar(), item.second));
+  }
   return entries;
 }
 
@@ -109,15 +163,21 @@ bool SettingsManager::setDictionarySettings(std::string const& name, DictionaryE
     VLOG_DEBUG("Failed to update dictionary {} configuration.\n", name);
     return false;
   }
+  // A hand-edited section that is a scalar or list becomes a mapping, as a
+  // dotted setter would make it; the write never throws.
+  if (!section.IsMap()) section = YAML::Node(YAML::NodeType::Map);
   section["enabled"] = std::string(entry.enabled ? "true" : "false");
   section["last_update"] = detail::formatInteger(entry.last_update);
-  impl_->dirty = true;
-  return impl_->saveUnlocked();
+  impl_->changed();
+  // The file receives this state or a newer one before the call returns;
+  // readers do not wait for its write.
+  lock.unlock();
+  return impl_->save();
 }
 
 RomanizationSettings SettingsManager::getRomanizationSettings() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const section = document["romanization"];
   if (!section.IsDefined()) return RomanizationSettings{};
   return RomanizationSettings{section["mode"].as<std::string>()};
@@ -126,7 +186,7 @@ RomanizationSettings SettingsManager::getRomanizationSettings() const {
 AnkiSettings SettingsManager::getAnkiSettings() const {
   AnkiSettings settings;
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const anki = document["anki"];
   if (!anki.IsDefined()) return settings;
   for (auto const& k : kAnkiKeys) {
@@ -140,19 +200,30 @@ AnkiSettings SettingsManager::getAnkiSettings() const {
 
 bool SettingsManager::setAnkiSettings(AnkiSettings const& settings) {
   std::unique_lock lock(impl_->mutex);
-  YAML::Node anki = impl_->root["anki"];
-  for (auto const& k : kAnkiKeys) {
-    YAML::Node map = k.map ? anki[k.map] : anki;
-    YAML::Node target = map[k.key];
-    std::visit(WriteField{settings, target}, k.field);
+  // Through the dotted-key writer: an `anki` (or a sub-map) that a hand edit
+  // left as a scalar or list is replaced by a mapping, as every setter does,
+  // rather than making the write throw half-way.
+  try {
+    for (auto const& k : kAnkiKeys) {
+      std::string const key =
+          k.map ? std::string("anki.") + k.map + "." + k.key : std::string("anki.") + k.key;
+      YAML::Node target = detail::lookupForWrite(impl_->root, key);
+      std::visit(WriteField{settings, target}, k.field);
+    }
+  } catch (std::exception const& e) {
+    VLOG_DEBUG("Failed to update the Anki settings: {}\n", e.what());
+    return false;
   }
-  impl_->dirty = true;
-  return impl_->saveUnlocked();
+  impl_->changed();
+  // The file receives this state or a newer one before the call returns;
+  // readers do not wait for its write.
+  lock.unlock();
+  return impl_->save();
 }
 
 bool SettingsManager::isDictionaryLicenceAccepted() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const consent = document["dictionaries_consent"];
   if (!consent.IsDefined()) return false;
   YAML::Node const accepted = consent["licence_accepted"];
@@ -163,12 +234,12 @@ void SettingsManager::setDictionaryLicenceAccepted(bool accepted) {
   std::unique_lock lock(impl_->mutex);
   impl_->root["dictionaries_consent"]["licence_accepted"] =
       std::string(accepted ? "true" : "false");
-  impl_->dirty = true;
+  impl_->changed();
 }
 
 std::string SettingsManager::getUiTheme() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const ui = document["ui"];
   if (!ui.IsDefined()) return kLightTheme;
   YAML::Node const theme = ui["theme"];
@@ -180,7 +251,7 @@ std::string SettingsManager::getUiTheme() const {
 void SettingsManager::setUiTheme(std::string const& theme) {
   std::unique_lock lock(impl_->mutex);
   impl_->root["ui"]["theme"] = theme;
-  impl_->dirty = true;
+  impl_->changed();
 }
 
 std::vector<std::string> getDictionaryUrls(std::string const& name) {

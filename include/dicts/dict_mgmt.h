@@ -1,6 +1,11 @@
-// DictManagement: which dictionaries the main corpus holds. Each probe opens
-// its own read-only connection for one question and closes it again.
+// DictManagement: which dictionaries the main corpus holds, and the flags by
+// which a host cancels an update. Each probe opens its own read-only
+// connection for one question and closes it again.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "velra_export.h"
 
@@ -18,5 +23,62 @@ VELRA_API bool isTatoebaAudioEmpty();
 VELRA_API bool isJLPTdictEmpty();
 VELRA_API bool isUniDicEmpty();
 VELRA_API bool isWordNetSynonymsEmpty();
+
+// Asks a running update to stop. Safe from any thread; the download or parse
+// that runs stops at its next poll.
+VELRA_API void cancelUpdate();
+// True while a cancel request is pending or the last full update ended as
+// cancelled; the downloads and long parses poll it.
+VELRA_API bool isUpdateCancelled();
+
+// The registry's eight dictionary names, sorted byte-wise.
+VELRA_API std::vector<std::string> getAvailableDictionaryNames();
+
+// --- updates from the public sources -------------------------------------
+
+struct UpdateReport {
+  bool success = false;    // every step ended 0 to 2, re-indexed, not cancelled
+  bool cancelled = false;  // stopped on a cancel request
+  std::vector<std::string> updated;
+  std::vector<std::string> alreadyCurrent;
+  std::vector<std::string> disabled;
+  std::vector<std::string> failed;  // at most one name, or "reindex"
+};
+
+// (percent, token); the token is one of progressTokens(), static text.
+using ProgressCallback = std::function<void(int, const char*)>;
+
+// All eight dictionaries in the order JLPT, JMDICT, TATOEBA, TATOEBA_AUDIO,
+// KANJIDICT, KANJI_VG, WORDNET_SYN, UNIDIC, merged into the main corpus,
+// then re-indexed. The first failure ends the run.
+VELRA_API UpdateReport updateDatabasesDetailed(const ProgressCallback& progress);
+VELRA_API bool updateDatabases(const ProgressCallback& progress);
+
+// One dictionary by any spelling of its registry name; a disabled one only
+// with force (JLPT reads no settings and always runs).
+VELRA_API bool updateOneDictionary(const std::string& name, bool force);
+
+VELRA_API bool updateKanji(bool force);
+VELRA_API bool updateKanjiVG(bool force);
+VELRA_API bool updateJmDict(bool force);
+VELRA_API bool updateTatoebaDict(bool force);
+VELRA_API bool updateTatoebaAudio(bool force);
+VELRA_API bool updateWordNetSynonyms(bool force);
+VELRA_API bool updateUniDic(bool force);
+VELRA_API bool updateJLPTdict();
+
+// The twelve progress tokens, and the text a host shows for one (the token
+// itself when unknown, "" for null).
+VELRA_API std::vector<std::string> progressTokens();
+VELRA_API const char* describeProgress(const char* token);
+
+// Drops every index of the main corpus and creates those of its catalogue
+// for each registry table present, then compacts the file. False on a
+// database error, with what ran before it kept.
+VELRA_API bool reindexDatabases();
+// Drops every table of the main corpus; false when a table is left.
+VELRA_API bool removeDictionaries();
+// True when the corpus holds UniDic rows but none with a pitch-accent mark.
+VELRA_API bool accentDataMissing();
 
 }  // namespace DictManagement

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "search/unidic_records.h"
 #include "velra_export.h"
@@ -41,12 +42,14 @@ class VELRA_API DictSearch::UNIDICT {
 
   std::optional<UniDicEntry> get_entry(std::uint32_t id);
   std::optional<UniDicEntry> lookup_first(const std::string& word);
+  // The cheapest row of the surface (cost, then id), else of the lemma.
+  std::optional<UniDicEntry> lookup_cheapest(const std::string& word);
   std::string accent_type_by_surface(const std::string& surface, const std::string& lemma_reading);
   std::vector<PrefixMorpheme> common_prefix_morphemes(const std::string& text);
   std::optional<int> surface_cost(const std::string& surface);
 
  private:
-  std::unique_ptr<UniDicSearch> impl;
+  CorpusBound<UniDicSearch> impl;
 };
 
 }  // namespace Search

@@ -1,2 +1,294 @@
--- Deinflector: not written yet. The stand-in keeps the preload chain whole.
-return { _placeholder = true }
+-- Deinflector: strips inflectional endings by the rules of
+-- JapaneseTransforms, checked and compiled once at load, with a bounded
+-- breadth-first search.
+local rulesTable = require("JapaneseTransforms")
+
+local Deinflector = {}
+
+local MAX_TRACE_DEPTH = 8
+local MAX_RESULTS = 192
+Deinflector.MAX_TRACE_DEPTH = MAX_TRACE_DEPTH
+Deinflector.MAX_RESULTS = MAX_RESULTS
+
+local ID_PATTERN = "^[a-z][a-z0-9_]*$"
+local SOURCE_PATTERN = "^[a-z][a-z0-9_]*:[a-z][a-z0-9_]*$"
+local FIELDS = { id = true, name = true, description = true, rules = true, tense = true, polarity = true,
+                 formality = true, source = true, source_note = true }
+local FEATURE_VALUES = { tense = "past", polarity = "negative", formality = "polite" }
+
+-- Conditions: plain ones get a bit each, composites the OR of their parts.
+local conditionFlags, dictionaryFormFlags = {}, {}
+do
+  local pending = {}
+  for name in pairs(rulesTable.conditions) do pending[#pending + 1] = name end
+  table.sort(pending)
+  local nextBit = 1
+  while #pending > 0 do
+    local still = {}
+    for _, name in ipairs(pending) do
+      local condition = rulesTable.conditions[name]
+      local parts = type(condition) == "table" and condition.subConditions or nil
+      if parts == nil then
+        conditionFlags[name] = nextBit
+        nextBit = nextBit << 1
+      else
+        local flags, settled = 0, true
+        for _, part in ipairs(parts) do
+          if conditionFlags[part] == nil then settled = false break end
+          flags = flags | conditionFlags[part]
+        end
+        if settled then conditionFlags[name] = flags else still[#still + 1] = name end
+      end
+    end
+    if #still == #pending then error("Deinflector: cycle or missing condition in rule table", 0) end
+    pending = still
+  end
+  for name, condition in pairs(rulesTable.conditions) do
+    if type(condition) == "table" and condition.isDictionaryForm then
+      dictionaryFormFlags[name] = conditionFlags[name]
+    end
+  end
+end
+
+local function isList(value)
+  if type(value) ~= "table" then return false end
+  local n = 0
+  for _ in pairs(value) do n = n + 1 end
+  return n == #value
+end
+
+local function flagsFor(names, where, ruleNo)
+  local flags = 0
+  for _, name in ipairs(names) do
+    local flag = type(name) == "string" and conditionFlags[name] or nil
+    if flag == nil then
+      error(string.format("%s, rule #%d: unknown condition '%s'", where, ruleNo, tostring(name)), 0)
+    end
+    flags = flags | flag
+  end
+  return flags
+end
+
+local function compileRule(rule, where, ruleNo)
+  if not isList(rule) or #rule ~= 4 then
+    error(string.format("%s, rule #%d does not have four fields", where, ruleNo), 0)
+  end
+  if type(rule[1]) ~= "string" or type(rule[2]) ~= "string" then
+    error(string.format("%s, rule #%d: the suffixes are not strings", where, ruleNo), 0)
+  end
+  if not isList(rule[3]) or not isList(rule[4]) or #rule[4] == 0 then
+    error(string.format("%s, rule #%d: conditions are lists of names, and a rule must lead to a state",
+                        where, ruleNo), 0)
+  end
+  return { suffix_in = rule[1], suffix_out = rule[2], cond_in = flagsFor(rule[3], where, ruleNo),
+           cond_out = flagsFor(rule[4], where, ruleNo) }
+end
+
+local function checkSources(t, where)
+  if t.source ~= nil then
+    if not isList(t.source) then
+      error(where .. ': source is not a list of "<source>:<family>" strings', 0)
+    end
+    for _, entry in ipairs(t.source) do
+      if type(entry) ~= "string" or not entry:match(SOURCE_PATTERN) then
+        error(string.format("%s: source entry '%s' is not of the form <source>:<family> "
+                            .. "(lower-case letters, digits and _)", where, tostring(entry)), 0)
+      end
+    end
+    if #t.source == 0 and type(t.source_note) ~= "string" then
+      error(where .. ": an empty source needs a source_note saying why the books have no such family", 0)
+    end
+  end
+  if t.source_note ~= nil and (type(t.source_note) ~= "string" or t.source_note == "") then
+    error(where .. ": source_note is not a string", 0)
+  end
+end
+
+local transforms, byId = {}, {}
+for position, t in ipairs(rulesTable.transforms) do
+  local where = "Deinflector: transform #" .. position
+  if type(t) ~= "table" then error(where .. " is not a table", 0) end
+  if type(t.id) ~= "string" or not t.id:match(ID_PATTERN) then
+    error(where .. " has no id (lower-case letters, digits and _)", 0)
+  end
+  where = "Deinflector: transform '" .. t.id .. "'"
+  if byId[t.id] then error(where .. " is declared twice", 0) end
+  if type(t.name) ~= "string" or t.name == "" then error(where .. " has no name", 0) end
+  if t.description ~= nil and type(t.description) ~= "string" then
+    error(where .. ": description is not a string", 0)
+  end
+  local keys = {}
+  for key in pairs(t) do keys[#keys + 1] = tostring(key) end
+  table.sort(keys)
+  for _, key in ipairs(keys) do
+    if not FIELDS[key] then error(string.format("%s: unknown field '%s'", where, key), 0) end
+  end
+  for _, field in ipairs({ "tense", "polarity", "formality" }) do
+    if t[field] ~= nil and t[field] ~= FEATURE_VALUES[field] then
+      error(string.format("%s: %s = '%s' is not a value it can take", where, field, tostring(t[field])), 0)
+    end
+  end
+  checkSources(t, where)
+  if not isList(t.rules) or #t.rules == 0 then error(where .. " has no rules", 0) end
+  local compiled = {}
+  for ruleNo, rule in ipairs(t.rules) do compiled[ruleNo] = compileRule(rule, where, ruleNo) end
+  local transform = { id = t.id, name = t.name, description = t.description, rules = compiled,
+                      tense = t.tense, polarity = t.polarity, formality = t.formality,
+                      source = t.source, source_note = t.source_note }
+  transforms[#transforms + 1] = transform
+  byId[t.id] = transform
+end
+
+-- The rules in table order. A search tests only the rules that can match:
+-- those whose inflected ending agrees with the text's last two characters
+-- and whose input conditions the text's state passes, in table order, kept
+-- per (ending, state) as they are first needed.
+local allRules = {}
+for _, transform in ipairs(transforms) do
+  for _, rule in ipairs(transform.rules) do
+    allRules[#allRules + 1] = { rule = rule, transform = transform }
+  end
+end
+
+-- The start of the last character of text, scanning back over continuation bytes.
+local function lastCharStart(text, before)
+  local i = before
+  while i > 1 do
+    local b = text:byte(i)
+    if b < 0x80 or b >= 0xC0 then break end
+    i = i - 1
+  end
+  return i
+end
+
+-- The text's last one and two characters (the two may be the one).
+local function tailOf(text)
+  local one = lastCharStart(text, #text)
+  local two = one > 1 and lastCharStart(text, one - 1) or one
+  return text:sub(one), text:sub(two)
+end
+
+-- Whether a rule's ending can match a text ending in last (one character) and
+-- lastTwo: an empty ending always, a one-character ending when it is last, a
+-- longer one when it ends in lastTwo.
+local function endingAgrees(suffix, last, lastTwo)
+  if suffix == "" then return true end
+  if #suffix <= #last then return suffix == last end
+  if #suffix < #lastTwo then return false end
+  return suffix:sub(-#lastTwo) == lastTwo
+end
+
+local CACHE_LIMIT = 50000
+local cached, cachedCount = {}, 0
+
+local function conditionsMatch(current, condIn)
+  return current == 0 or (current & condIn) ~= 0
+end
+
+local function candidateRules(text, conditions)
+  local last, lastTwo = tailOf(text)
+  local key = lastTwo .. "|" .. conditions
+  local list = cached[key]
+  if list then return list end
+  list = {}
+  for _, entry in ipairs(allRules) do
+    local rule = entry.rule
+    if conditionsMatch(conditions, rule.cond_in) and endingAgrees(rule.suffix_in, last, lastTwo) then
+      list[#list + 1] = entry
+    end
+  end
+  if cachedCount >= CACHE_LIMIT then cached, cachedCount = {}, 0 end
+  cached[key] = list
+  cachedCount = cachedCount + 1
+  return list
+end
+
+local function endsWith(text, suffix)
+  if suffix == "" then return true end
+  if #suffix > #text then return false end
+  return text:sub(-#suffix) == suffix
+end
+
+-- rulesOf(text, conditions) gives the rules, in table order, whose input
+-- conditions the state passes and that may match the text.
+local function search(text, rulesOf)
+  if type(text) ~= "string" or text == "" then return {} end
+  local results = { { text = text, conditions = 0, trace = {}, ids = {} } }
+  local seen = {}
+  local position = 1
+  while position <= #results and #results < MAX_RESULTS do
+    local current = results[position]
+    if #current.trace < MAX_TRACE_DEPTH then
+      for _, entry in ipairs(rulesOf(current.text, current.conditions)) do
+        local rule = entry.rule
+        if endsWith(current.text, rule.suffix_in) then
+          local produced = current.text:sub(1, #current.text - #rule.suffix_in) .. rule.suffix_out
+          if produced ~= "" then
+            local key = produced .. "|" .. tostring(rule.cond_out)
+            if not seen[key] then
+              seen[key] = true
+              local trace, ids = table.move(current.trace, 1, #current.trace, 1, {}),
+                                 table.move(current.ids, 1, #current.ids, 1, {})
+              trace[#trace + 1] = entry.transform.name
+              ids[#ids + 1] = entry.transform.id
+              results[#results + 1] = { text = produced, conditions = rule.cond_out, trace = trace, ids = ids }
+            end
+          end
+        end
+      end
+    end
+    position = position + 1
+  end
+  return results
+end
+
+function Deinflector.deinflect(text) return search(text, candidateRules) end
+
+function Deinflector.conditionNames(conditions)
+  local names = {}
+  if type(conditions) ~= "number" or conditions == 0 then return names end
+  for name, flags in pairs(dictionaryFormFlags) do
+    if (flags & conditions) ~= 0 then names[#names + 1] = name end
+  end
+  table.sort(names)
+  return names
+end
+
+function Deinflector.features(ids)
+  local f = { tense = "present", polarity = "positive", formality = "plain" }
+  for _, id in ipairs(ids or {}) do
+    local transform = byId[id]
+    if transform then
+      f.tense = transform.tense or f.tense
+      f.polarity = transform.polarity or f.polarity
+      f.formality = transform.formality or f.formality
+    end
+  end
+  return f
+end
+
+function Deinflector.transformIds()
+  local ids = {}
+  for _, transform in ipairs(transforms) do ids[#ids + 1] = transform.id end
+  table.sort(ids)
+  return ids
+end
+
+function Deinflector.transformSources()
+  local sources = {}
+  for _, transform in ipairs(transforms) do
+    if transform.source ~= nil or transform.source_note ~= nil then
+      sources[transform.id] = { source = transform.source, source_note = transform.source_note }
+    end
+  end
+  return sources
+end
+
+function Deinflector.describe(name)
+  for _, transform in ipairs(transforms) do
+    if transform.name == name then return transform.description end
+  end
+  return nil
+end
+
+return Deinflector

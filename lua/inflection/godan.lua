@@ -1,2 +1,195 @@
--- GodanInflector: not written yet. The stand-in keeps the preload chain whole.
-return { _placeholder = true }
+-- GodanInflector: conjugation of godan (five-row) verbs.
+local UtfChars = require("UtfChars")
+
+GodanInflector = {}
+GodanInflector.__index = GodanInflector
+
+-- Final kana to its a/i/u/e/o kana and the te- and ta-form endings.
+local endings = {
+  ["う"] = { a = "わ", i = "い", u = "う", e = "え", o = "お", te = "って", ta = "った" },
+  ["く"] = { a = "か", i = "き", u = "く", e = "け", o = "こ", te = "いて", ta = "いた" },
+  ["ぐ"] = { a = "が", i = "ぎ", u = "ぐ", e = "げ", o = "ご", te = "いで", ta = "いだ" },
+  ["す"] = { a = "さ", i = "し", u = "す", e = "せ", o = "そ", te = "して", ta = "した" },
+  ["つ"] = { a = "た", i = "ち", u = "つ", e = "て", o = "と", te = "って", ta = "った" },
+  ["ぬ"] = { a = "な", i = "に", u = "ぬ", e = "ね", o = "の", te = "んで", ta = "んだ" },
+  ["ぶ"] = { a = "ば", i = "び", u = "ぶ", e = "べ", o = "ぼ", te = "んで", ta = "んだ" },
+  ["む"] = { a = "ま", i = "み", u = "む", e = "め", o = "も", te = "んで", ta = "んだ" },
+  ["る"] = { a = "ら", i = "り", u = "る", e = "れ", o = "ろ", te = "って", ta = "った" },
+}
+
+local teTaOverrides = {
+  ["行く"] = { te = "って", ta = "った" }, ["いく"] = { te = "って", ta = "った" },
+  ["逝く"] = { te = "って", ta = "った" }, ["往く"] = { te = "って", ta = "った" },
+}
+
+local irregularExpressions = {}
+for _, word in ipairs({
+  "事がある", "恩がある", "恩が有る", "気がある", "有る", "在る", "遜色がある", "学がある", "学が有る",
+  "一読の価値がある", "一読の価値が有る", "得るところがある", "得る所が有る", "甲斐がある", "甲斐が有る",
+  "効がある", "効が有る", "心当たりがある", "心当たりが有る", "序でがある", "序でが有る", "野にある",
+  "野に在る", "良い引きがある", "良い引きが有る", "用がある", "用が有る", "花も実も有る", "花も実もある",
+  "恐れがある", "酷がある", "濃がある", "身に覚えがある", "身に覚えが有る", "脚がある", "足がある",
+  "思い当たるふしがある", "思い当たる節がある", "脈がある", "脈が有る", "裏には裏がある", "裏には裏が有る",
+  "含むところがある", "含む所がある", "物がある", "嫌いがある", "腕に覚えがある", "良くある", "気品がある",
+  "為れつつある", "上には上がある", "上には上が有る", "二度あることは三度ある", "二度ある事は三度ある",
+  "余り物に福がある", "余り物に福が有る", "裏がある", "綺麗な薔薇には棘がある", "綺麗な薔薇には刺がある",
+  "聞き覚えがある", "聞きおぼえがある", "残り物には福がある", "品がある", "意味がある", "訳がある",
+  "程がある", "程が有る", "一癖も二癖もある", "一癖も二癖も有る", "言葉に鞘がある", "骨折り甲斐がある",
+  "骨折りがいがある", "語弊がある", "人間は万物の尺度である", "残り物に福がある", "明日という日もある",
+  "人気がある", "思うところがある", "思う所がある", "うまい話には裏がある", "甘い話には裏がある",
+  "旨い話には裏がある", "上手い話には裏がある", "察するに余りある", "察するにあまりある", "背景にある",
+  "一理ある",
+}) do irregularExpressions[word] = true end
+
+-- Form name to its entry, as (column, tail): stem + row[column] + tail.
+local formEntries = {
+  { "presentSimpleForm", "u", "" },
+  { "presentSimpleNegativeForm", "a", "ない" },
+  { "pastSimpleForm", "ta", "" },
+  { "pastSimpleNegativeForm", "a", "なかった" },
+  { "presentPoliteForm", "i", "ます" },
+  { "presentNegativePoliteForm", "i", "ません" },
+  { "pastPoliteForm", "i", "ました" },
+  { "pastNegativePoliteForm", "i", "ませんでした" },
+  { "potentialForm", "e", "る" },
+  { "passiveForm", "a", "れる" },
+  { "causativeForm", "a", "せる" },
+  { "causativePassiveForm", "a", "せられる" },
+  { "formalConjunctiveForm", "i", "" },
+  { "conjunctiveForm", "te", "" },
+  { "conditionalForm", "e", "ば" },
+  { "desireForm", "i", "たい" },
+  { "easeOfActionForm", "i", "易い" },
+  { "difficultyOfActionForm", "i", "難い" },
+  { "excessiveActionForm", "i", "過ぎる" },
+  { "simultaneousActionForm", "i", "ながら" },
+  { "imperativeForm", "e", "" },
+  { "politeImperativeForm", "i", "なさい" },
+  { "volitionalSuggestiveForm", "o", "う" },
+  { "preparednessForm", "te", "おく" },
+  { "completedAndRemainsForm", "te", "ある" },
+  { "attemptForm", "te", "みる" },
+  { "emphatizedCompletedForm", "te", "しまう" },
+  { "presentContinuousForm", "te", "いる" },
+  { "presentContinuousNegativeForm", "te", "いない" },
+  { "presentContinuousPoliteForm", "te", "います" },
+  { "presentContinuousNegativePoliteForm", "te", "いません" },
+  { "pastContinuousForm", "te", "いた" },
+  { "pastContinuousPoliteForm", "te", "いました" },
+  { "presentContinuousCasualForm", "te", "る" },
+  { "presentContinuousPoliteCasualForm", "te", "ます" },
+  { "pastContinuousCasualForm", "te", "た" },
+  { "accidentalForm", "te", nil },
+  { "pastPresumptiveForm", "ta", "らしい" },
+}
+
+local function accidentalEntry(te)
+  local last = UtfChars.getPostfix(te)
+  local head = te:sub(1, #te - #last)
+  if last == "て" then return head .. "ちゃう" end
+  if last == "で" then return head .. "じゃう" end
+  return te .. "ちゃう"
+end
+
+local function suffixTable(row)
+  local table_ = {}
+  for _, entry in ipairs(formEntries) do
+    local name, column, tail = entry[1], entry[2], entry[3]
+    if tail == nil then table_[name] = accidentalEntry(row[column])
+    else table_[name] = row[column] .. tail end
+  end
+  return table_
+end
+
+for _, entry in ipairs(formEntries) do
+  local name = entry[1]
+  GodanInflector[name] = function(self) return self.stem .. self.inflectionSuffixes[name] end
+end
+
+-- ある and the expressions that end in it have the negative ない (意味がない),
+-- not あらない, and no potential (あれる is another verb).
+local aruEndings = { "ある", "有る", "在る" }
+local function aruHead(word)
+  for _, ending in ipairs(aruEndings) do
+    if word:sub(-#ending) == ending then return word:sub(1, #word - #ending) end
+  end
+  return nil
+end
+
+function GodanInflector:negativeForm()
+  if self.aruHead then return self.aruHead .. "ない" end
+  return self.stem .. self.inflectionSuffixes.presentSimpleNegativeForm
+end
+function GodanInflector:pastForm() return self.stem .. self.inflectionSuffixes.pastSimpleForm end
+function GodanInflector:presentSimpleNegativeForm() return self:negativeForm() end
+function GodanInflector:pastSimpleNegativeForm()
+  if self.aruHead then return self.aruHead .. "なかった" end
+  return self.stem .. self.inflectionSuffixes.pastSimpleNegativeForm
+end
+function GodanInflector:potentialForm()
+  if self.aruHead then return "" end
+  return self.stem .. self.inflectionSuffixes.potentialForm
+end
+function GodanInflector:pastSimpleForm() return self:pastForm() end
+function GodanInflector:getTeForm() return self.stem .. self.inflectionSuffixes.conjunctiveForm end
+function GodanInflector:getTaForm() return self.stem .. self.inflectionSuffixes.pastSimpleForm end
+function GodanInflector:conjunctiveForm() return self:getTeForm() end
+function GodanInflector:gerundForm() return self:getTeForm() end
+function GodanInflector:getSuffixes() return self.inflectionSuffixes end
+
+function GodanInflector:getStem(vowel)
+  local entry = self.rules[vowel]
+  if entry == nil then return self.originalForm end
+  return self.stem .. entry
+end
+
+function GodanInflector:isIrregularGodan(word) return irregularExpressions[word] == true end
+
+-- Whether some JMdict entry of the written form has a part of speech that
+-- starts with "Godan".
+function GodanInflector:isGodanInDictionary(word)
+  local ids = JmdictSearch:IDbyKanji(word)
+  if type(ids) ~= "table" then return false end
+  for _, id in ipairs(ids) do
+    local pos = JmdictSearch:posByID(id)
+    if type(pos) == "string" then pos = { pos } end
+    if type(pos) == "table" then
+      for _, text in ipairs(pos) do
+        if type(text) == "string" and text:sub(1, #"Godan") == "Godan" then return true end
+      end
+    end
+  end
+  return false
+end
+
+function GodanInflector:new(word)
+  if not word then return nil, "No input word provided." end
+  local lastKana = UtfChars.getPostfix(word)
+  local row = endings[lastKana]
+  if not row then return nil, "The provided verb is not a godan verb." end
+  local ok, confirmed = pcall(GodanInflector.isGodanInDictionary, GodanInflector, word)
+  local override = teTaOverrides[word]
+  local perWord = row
+  if override then
+    perWord = setmetatable({ te = override.te, ta = override.ta }, { __index = row })
+  end
+  local isIrregular = irregularExpressions[word] == true
+  local stem = word:sub(1, #word - #lastKana)
+  local instance = setmetatable({
+    originalForm = word,
+    baseForm = word,
+    stem = stem,
+    lastKana = lastKana,
+    rules = row,
+    inflectionSuffixes = suffixTable(perWord),
+    current = stem,
+    dictionaryConfirmed = ok and confirmed == true,
+    isIrregular = isIrregular,
+  }, GodanInflector)
+  if isIrregular or word == "ある" or word == "有る" or word == "在る" then
+    instance.aruHead = aruHead(word)
+  end
+  return instance
+end
+
+return GodanInflector

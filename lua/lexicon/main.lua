@@ -1,2 +1,9 @@
--- Lexicon: not written yet. The stand-in keeps the preload chain whole.
-return { _placeholder = true }
+-- Lexicon: the numeral routine and the particle lists under one table.
+require("SearchRequest")
+
+Lexicon = {}
+Lexicon.__index = Lexicon
+Lexicon.numerals = require("LexiconNumerals")
+Lexicon.particles = require("LexiconParticles")
+
+return Lexicon

@@ -1,2 +1,119 @@
--- LexiconNumerals: not written yet. The stand-in keeps the preload chain whole.
-return { _placeholder = true }
+-- LexiconNumerals: whole numbers written in kanji numerals.
+local utf8 = require("utf8")
+
+Numerals = {}
+Numerals.__index = Numerals
+
+local digits = {
+  ["0"] = "零", ["1"] = "一", ["2"] = "二", ["3"] = "三", ["4"] = "四",
+  ["5"] = "五", ["6"] = "六", ["7"] = "七", ["8"] = "八", ["9"] = "九",
+}
+
+local units = {
+  [3] = "千", [4] = "万", [8] = "億", [12] = "兆", [16] = "京", [20] = "垓",
+  [24] = "𥝱", [28] = "穣", [32] = "溝", [36] = "澗", [40] = "正", [44] = "載",
+  [48] = "極", [52] = "恒河沙", [56] = "阿僧祇", [60] = "那由他", [64] = "不可思議",
+  [68] = "無量大数",
+}
+
+local places = { "十", "百", "千" }
+
+-- Characters i to j of s, counted as utf8.offset counts them.
+function utf8.sub(s, i, j)
+  local from = utf8.offset(s, i)
+  local to = utf8.offset(s, j + 1)
+  if from == nil or to == nil then
+    error("utf8.sub: position out of range", 2)
+  end
+  return string.sub(s, from, to - 1)
+end
+
+function reverseUtf8String(s)
+  local chars = {}
+  for _, c in utf8.codes(s) do
+    table.insert(chars, 1, utf8.char(c))
+  end
+  return table.concat(chars)
+end
+
+local isUnit = {}
+for _, unit in pairs(units) do
+  isUnit[unit] = true
+end
+
+-- Reads the decimal text from its last digit up, in groups of four. Each
+-- group writes its digits with 十, 百, 千 (a digit 1 before them is not
+-- written) and, above the first group, its unit; a group whose units digit
+-- is 1 writes 一 before the unit (一万), and an all-zero group writes no unit.
+local function kanjiPieces(text)
+  local pieces = {}
+  local group = {}
+  local groupHasDigit = false
+  local position = 0
+  for k = #text, 1, -1 do
+    local d = string.sub(text, k, k)
+    local kanji = digits[d]
+    if kanji == nil then
+      error("numberToKanjiString: not a whole non-negative number: " .. text)
+    end
+    local place = position % 4
+    if place == 0 then
+      if position > 0 then
+        group[#group + 1] = units[position]
+      end
+      if d ~= "0" then
+        group[#group + 1] = kanji
+      end
+    elseif d ~= "0" then
+      group[#group + 1] = places[place]
+      if d ~= "1" then
+        group[#group + 1] = kanji
+      end
+    end
+    groupHasDigit = groupHasDigit or d ~= "0"
+    if place == 3 or k == 1 then
+      if groupHasDigit or position < 4 then
+        for _, piece in ipairs(group) do
+          pieces[#pieces + 1] = piece
+        end
+      end
+      group = {}
+      groupHasDigit = false
+    end
+    position = position + 1
+  end
+  return pieces
+end
+
+-- The working string is written from the last digit up; a lone unit (or a
+-- unit followed by 千) at its top gets its leading 一 (一万, 一千万).
+local function leadingOne(pieces, num, text)
+  if num <= 2000 or #text < 4 then
+    return
+  end
+  local n = #pieces
+  local top
+  if n == 1 then
+    top = pieces[1]
+  elseif n == 2 and pieces[2] == "千" then
+    top = pieces[1]
+  end
+  if top ~= nil and isUnit[top] then
+    pieces[n + 1] = "一"
+  end
+end
+
+function Numerals:numberToKanjiString(num)
+  if type(num) ~= "number" then
+    error("numberToKanjiString: num must be a number")
+  end
+  if num == 0 then
+    return "零"
+  end
+  local text = tostring(num)
+  local pieces = kanjiPieces(text)
+  leadingOne(pieces, num, text)
+  return reverseUtf8String(table.concat(pieces))
+end
+
+return Numerals

@@ -1,2 +1,2 @@
--- LexiconPOS: the word lists by word class. Until they are written the module
--- defines nothing; it returns no value, as the finished module does.
+-- LexiconPOS: the word lists by word class. It defines nothing and returns
+-- no value, so require gives true.

@@ -1,2 +1,121 @@
--- TextNormalize: not written yet. The stand-in keeps the preload chain whole.
-return { _placeholder = true }
+-- TextNormalize: variant writings of a word typed by a learner (dakuten
+-- written apart, full-width letters, stretched or repeated characters).
+local TextNormalize = {}
+
+local function setOf(list)
+  local set = {}
+  for _, c in ipairs(list) do set[utf8.codepoint(c)] = true end
+  return set
+end
+
+local emphatic = setOf({ "っ", "ッ", "ー", "〜", "～" })
+local smallVowels = setOf({ "ぁ", "ぃ", "ぅ", "ぇ", "ぉ" })
+
+-- The kana of the rows か, さ, た and は: each voiced form is the next code
+-- point (か が, ち ぢ); は to ほ also take the semi-voiced one two higher (ぱ).
+local voiced, semiVoiced = {}, {}
+for _, c in utf8.codes("かきくけこさしすせそたちつてとはひふへほカキクケコサシスセソタチツテトハヒフヘホ") do
+  voiced[c] = c + 1
+end
+for _, c in utf8.codes("はひふへほハヒフヘホ") do semiVoiced[c] = c + 2 end
+voiced[utf8.codepoint("う")] = utf8.codepoint("ゔ")
+voiced[utf8.codepoint("ウ")] = utf8.codepoint("ヴ")
+
+local VOICED_MARKS = { [0x3099] = true, [0x309B] = true }
+local SEMI_VOICED_MARKS = { [0x309A] = true, [0x309C] = true }
+
+local function codes(text)
+  local list = {}
+  for _, code in utf8.codes(text) do list[#list + 1] = code end
+  return list
+end
+
+local function usable(text) return type(text) == "string" and text ~= "" end
+
+-- U+3099 to U+309C in UTF-8; a text without them has nothing to compose.
+local MARK_BYTES = "\227\130[\153-\156]"
+
+function TextNormalize.composeVoicedMarks(text)
+  if not usable(text) or not text:find(MARK_BYTES) then return nil end
+  local out, changed = {}, false
+  for _, code in ipairs(codes(text)) do
+    local previous = out[#out]
+    if VOICED_MARKS[code] and previous and voiced[previous] then
+      out[#out] = voiced[previous]; changed = true
+    elseif SEMI_VOICED_MARKS[code] and previous and semiVoiced[previous] then
+      out[#out] = semiVoiced[previous]; changed = true
+    else
+      out[#out + 1] = code
+    end
+  end
+  if not changed then return nil end
+  return utf8.char(table.unpack(out))
+end
+
+-- U+FF01 to U+FF5E start with EF BC or EF BD, U+3000 is E3 80 80.
+local WIDE_BYTES = "\239[\188\189]"
+local IDEOGRAPHIC_SPACE = "\227\128\128"
+
+function TextNormalize.narrowAlphanumerics(text)
+  if not usable(text) then return nil end
+  if not text:find(WIDE_BYTES) and not text:find(IDEOGRAPHIC_SPACE, 1, true) then return nil end
+  local out, changed = {}, false
+  for _, code in utf8.codes(text) do
+    if code >= 0xFF01 and code <= 0xFF5E then
+      code = code - 0xFEE0; changed = true
+    elseif code == 0x3000 then
+      code = 0x20; changed = true
+    end
+    out[#out + 1] = utf8.char(code)
+  end
+  if not changed then return nil end
+  return table.concat(out)
+end
+
+-- How many copies of a run of r characters c stay.
+local function kept(c, r, full)
+  if emphatic[c] or (full and smallVowels[c]) then return full and 0 or 1 end
+  return math.min(r, 2)
+end
+
+function TextNormalize.collapseEmphatic(text, full)
+  if not usable(text) then return nil end
+  local list = codes(text)
+  -- Most words lose nothing: find that out before building anything.
+  local changes, i = false, 1
+  while i <= #list and not changes do
+    local c, j = list[i], i
+    while list[j + 1] == c do j = j + 1 end
+    changes = kept(c, j - i + 1, full) < j - i + 1
+    i = j + 1
+  end
+  if not changes then return nil end
+  local out = {}
+  i = 1
+  while i <= #list do
+    local c, j = list[i], i
+    while list[j + 1] == c do j = j + 1 end
+    for _ = 1, kept(c, j - i + 1, full) do out[#out + 1] = utf8.char(c) end
+    i = j + 1
+  end
+  return table.concat(out)
+end
+
+function TextNormalize.variants(text)
+  local output = {}
+  if not usable(text) then return output end
+  local canonical = TextNormalize.composeVoicedMarks(text) or text
+  canonical = TextNormalize.narrowAlphanumerics(canonical) or canonical
+  local seen = { [text] = true }
+  local function offer(variant, why)
+    if variant == nil or variant == "" or seen[variant] then return end
+    seen[variant] = true
+    output[#output + 1] = { text = variant, why = why }
+  end
+  offer(canonical, "after normalising the spelling")
+  offer(TextNormalize.collapseEmphatic(canonical, false), "after trimming repeated characters")
+  offer(TextNormalize.collapseEmphatic(canonical, true), "after removing stretched emphasis")
+  return output
+end
+
+return TextNormalize

@@ -5,8 +5,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/update_cancellation.h"
 #include "settings/paths.h"
 #include "support/settings_env.h"
 #include "support/test_corpus.h"
@@ -108,6 +110,40 @@ TEST_F(DictMgmtProbes, ALockedCorpusIsNotWaitedForAndCountsAsPresent) {
   EXPECT_FALSE(DictManagement::isJLPTdictEmpty());
   EXPECT_TRUE(cap.contains("Could not check whether JLPT is in the corpus: database is locked."));
   corpus.db().exec("ROLLBACK;");
+}
+
+}  // namespace
+
+namespace {
+
+// Each test runs in its own process, so the flags start cleared.
+TEST(UpdateCancellation, RequestStaysVisibleUntilTheNextFullUpdateStarts) {
+  EXPECT_FALSE(DictManagement::isUpdateCancelled());
+  EXPECT_FALSE(DictManagement::takeUpdateCancelRequest());  // nothing pending
+  EXPECT_FALSE(DictManagement::isUpdateCancelled());
+
+  DictManagement::cancelUpdate();
+  EXPECT_TRUE(DictManagement::isUpdateCancelled());  // pending request alone
+
+  EXPECT_TRUE(DictManagement::takeUpdateCancelRequest());
+  EXPECT_TRUE(DictManagement::isUpdateCancelled());  // the run ended as cancelled
+  EXPECT_FALSE(DictManagement::takeUpdateCancelRequest());  // consumed
+
+  DictManagement::clearUpdateCancelled();
+  EXPECT_FALSE(DictManagement::isUpdateCancelled());
+}
+
+TEST(UpdateCancellation, StartingAnUpdateKeepsAPendingRequest) {
+  DictManagement::cancelUpdate();
+  DictManagement::clearUpdateCancelled();
+  EXPECT_TRUE(DictManagement::isUpdateCancelled());
+  EXPECT_TRUE(DictManagement::takeUpdateCancelRequest());
+}
+
+TEST(UpdateCancellation, RequestFromAnotherThreadIsSeen) {
+  std::thread other([] { DictManagement::cancelUpdate(); });
+  other.join();
+  EXPECT_TRUE(DictManagement::isUpdateCancelled());
 }
 
 }  // namespace

@@ -61,11 +61,11 @@ TEST(LuaModuleLoader, EveryEmbeddedChunkLoads) {
 }
 
 // The other half of that check: in the shared state every module runs when
-// required. LexiconPOS returns nothing, so require gives true; SearchRequest
-// returns its one function.
+// required. LexiconPOS and DictManager return nothing (DictManager defines
+// globals), so require gives true; SearchRequest returns its one function.
 TEST(LuaModuleLoader, EveryModuleRequiresInTheSharedState) {
-  const std::map<std::string, std::string> notTables = {{"LexiconPOS", "boolean"},
-                                                        {"SearchRequest", "function"}};
+  const std::map<std::string, std::string> notTables = {
+      {"LexiconPOS", "boolean"}, {"DictManager", "boolean"}, {"SearchRequest", "function"}};
   for (const std::string& name : preloadModuleNames) {
     auto other = notTables.find(name);
     std::string expected = other == notTables.end() ? "table" : other->second;
@@ -96,13 +96,13 @@ TEST(LuaModuleLoader, KnownNameIsPreloadedButNotRun) {
   tinylog::Capture cap;
   State L = freshState();
   lua_pushinteger(L.get(), 7);
-  EXPECT_TRUE(preloadModule(L.get(), "Stemmer"));
+  EXPECT_TRUE(preloadModule(L.get(), "InflectionForms"));
   EXPECT_EQ(lua_gettop(L.get()), 1);
-  EXPECT_TRUE(cap.contains("Preloading module Stemmer\n"));
+  EXPECT_TRUE(cap.contains("Preloading module InflectionForms\n"));
   ASSERT_EQ(luaL_dostring(L.get(), R"(
-    assert(type(package.preload.Stemmer) == "function")
-    assert(package.loaded.Stemmer == nil)
-    assert(type(require("Stemmer")) == "table")
+    assert(type(package.preload.InflectionForms) == "function")
+    assert(package.loaded.InflectionForms == nil)
+    assert(type(require("InflectionForms")) == "table")
   )"),
             LUA_OK)
       << lua_tostring(L.get(), -1);

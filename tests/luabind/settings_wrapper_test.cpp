@@ -9,6 +9,7 @@
 #include "settings/default_document.h"
 #include "support/lua_eval.h"
 #include "support/settings_env.h"
+#include "tinylog/tinylog.h"
 
 namespace {
 
@@ -33,30 +34,23 @@ TEST(SettingsWrapper, ReadsAndWritesTheSettingsFile) {
   EXPECT_FALSE(saved["NOPE"].IsDefined());
 }
 
-// A section that lacks a required key makes the settings reader throw; the
-// script gets a Lua error with the reader's text and the state carries on.
-TEST(SettingsWrapper, AnIncompleteSectionRaisesALuaError) {
+// A section that lacks a key reads as the empty record's value for it: the
+// script gets an answer, not an error, and the warning names the key.
+TEST(SettingsWrapper, AnIncompleteSectionStillAnswers) {
   velra_test::SettingsEnv env;
   velra_test::writeSettings(env.configPath,
                 [](YAML::Node& doc) { doc["dictionaries"]["BROKEN"]["enabled"] = true; });
-  struct Case {
-    const char* call;
-    bool raises;
-  } cases[] = {
-      {"Settings.isDictionaryEnabled('BROKEN')", true},
-      {"Settings.getDictionaryNames()", true},
-      {"Settings.setDictionaryLastUpdate('BROKEN', 1)", true},
-      {"Settings.isDictionaryEnabled('JMDICT')", false},
+  tinylog::Capture cap;
+  const velra_test::LuaCase cases[] = {
+      {"Settings.isDictionaryEnabled('BROKEN')", "true", ""},
+      {"Settings.getDictionaryLastUpdate('BROKEN')", "0", ""},
+      {"#Settings.getDictionaryNames()", "8", ""},
+      {"Settings.setDictionaryLastUpdate('BROKEN', 1)", "true", ""},
+      {"Settings.getDictionaryLastUpdate('BROKEN')", "1", ""},
+      {"Settings.isDictionaryEnabled('JMDICT')", "true", ""},
   };
-  for (const Case& c : cases) {
-    velra_test::LuaOutcome got = velra_test::evalExpression(c.call);
-    if (c.raises) {
-      EXPECT_THAT(got.error, testing::StartsWith("test:1: "));
-      EXPECT_THAT(got.error, testing::HasSubstr("last_update")) << c.call;
-    } else {
-      EXPECT_EQ(got.value, "true") << c.call << got.error;
-    }
-  }
+  velra_test::expectCases(cases);
+  EXPECT_TRUE(cap.contains("Settings: dictionary BROKEN has no usable last_update; read as 0\n"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "settings/sections.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -56,10 +57,103 @@ TEST(DictionarySections, HandEditedSections) {
   EXPECT_TRUE(extra.enabled);
   EXPECT_EQ(extra.last_update, 16);
   EXPECT_TRUE(extra.urls.empty());
-  EXPECT_THROW(settings().getDictionarySettings("BROKEN"), YAML::InvalidNode);
-  EXPECT_THROW(settings().getDictionaries(), YAML::InvalidNode);
-  settings().setString("dictionaries.EXTRA.enabled", "perhaps");
-  EXPECT_THROW(Settings::isDictionaryEnabled("EXTRA"), YAML::BadConversion);
+  auto const broken = settings().getDictionarySettings("BROKEN");
+  EXPECT_EQ(broken.name, "BROKEN");
+  EXPECT_FALSE(broken.enabled);
+  EXPECT_EQ(broken.urls, std::vector<std::string>{"https://example.invalid/x"});
+  EXPECT_EQ(settings().getDictionaries().size(), 9u);
+}
+
+// A hand-edited entry never makes a reader throw: a missing key or one of
+// the wrong kind reads as the empty record's value, with a warning naming
+// the entry and the key.
+TEST(DictionarySections, UnusableKeysReadAsTheirEmptyValues) {
+  struct Case {
+    std::string name;
+    std::function<void(YAML::Node&)> edit;  // of the section "d"
+    bool enabled;
+    std::int64_t lastUpdate;
+    std::size_t urls;
+    std::vector<std::string> warnings;
+  };
+  auto const warning = [](std::string key, std::string readAs) {
+    return "Settings: dictionary d has no usable " + key + "; read as " + readAs + "\n";
+  };
+  Case const cases[] = {
+      {"no enabled", [](YAML::Node& d) { d["last_update"] = "5"; }, false, 5, 0,
+       {warning("enabled", "false")}},
+      {"no last_update", [](YAML::Node& d) { d["enabled"] = "true"; }, true, 0, 0,
+       {warning("last_update", "0")}},
+      {"enabled: maybe",
+       [](YAML::Node& d) {
+         d["enabled"] = "maybe";
+         d["last_update"] = "7";
+       },
+       false, 7, 0, {warning("enabled", "false")}},
+      {"urls: 5",
+       [](YAML::Node& d) {
+         d["enabled"] = "yes";
+         d["last_update"] = "1";
+         d["urls"] = "5";
+       },
+       true, 1, 0, {warning("urls", "an empty list")}},
+      {"a list in urls",
+       [](YAML::Node& d) {
+         d["enabled"] = "true";
+         d["last_update"] = "0";
+         d["urls"].push_back("https://a.invalid/");
+         d["urls"].push_back(YAML::Node(YAML::NodeType::Map));
+       },
+       true, 0, 1, {warning("urls element", "nothing")}},
+      {"an empty section", [](YAML::Node& d) { d = YAML::Node(YAML::NodeType::Null); }, false, 0,
+       0, {warning("enabled", "false"), warning("last_update", "0")}},
+      {"a scalar section", [](YAML::Node& d) { d = "on"; }, false, 0, 0,
+       {warning("enabled", "false"), warning("last_update", "0")}},
+      {"last_update: soon",
+       [](YAML::Node& d) {
+         d["enabled"] = "false";
+         d["last_update"] = "soon";
+       },
+       false, 0, 0, {warning("last_update", "0")}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    velra_test::SettingsEnv env;
+    velra_test::writeSettings(env.configPath, [&](YAML::Node& doc) {
+      YAML::Node d = doc["dictionaries"]["d"];
+      c.edit(d);
+    });
+    tinylog::Capture cap;
+    ASSERT_TRUE(settings().reloadFromFile(env.configPath, false));
+    cap.clear();
+    auto const entry = settings().getDictionarySettings("d");
+    EXPECT_EQ(entry.name, "d");
+    EXPECT_EQ(entry.enabled, c.enabled);
+    EXPECT_EQ(entry.last_update, c.lastUpdate);
+    EXPECT_EQ(entry.urls.size(), c.urls);
+    EXPECT_EQ(cap.texts(tinylog::warning), c.warnings);
+    EXPECT_EQ(Settings::isDictionaryEnabled("d"), c.enabled);
+    EXPECT_EQ(Settings::getDictionaryLastUpdate("d"), c.lastUpdate);
+    EXPECT_EQ(Settings::getDictionaryUrls("d").size(), c.urls);
+    auto const names = Settings::getDictionaryNames();
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names.back(), "d");
+    EXPECT_EQ(settings().getDictionaries().back().enabled, c.enabled);
+    bool written = false;
+    EXPECT_NO_THROW(written = Settings::setDictionaryLastUpdate("d", 9));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Settings::getDictionaryLastUpdate("d"), 9);
+  }
+}
+
+// A document without a usable `dictionaries` map (only made in memory: a
+// load restores it) has no dictionaries rather than an error.
+TEST(DictionarySections, NoDictionariesMapMeansNoEntries) {
+  velra_test::SettingsEnv env;
+  settings().setString("dictionaries", "none");
+  EXPECT_TRUE(settings().getDictionaries().empty());
+  EXPECT_TRUE(settings().getDictionarySettings("JMDICT").name.empty());
+  EXPECT_FALSE(Settings::isDictionaryEnabled("JMDICT"));
 }
 
 TEST(DictionarySections, SettersWriteTheFileAndKeepTheUrls) {
@@ -190,6 +284,35 @@ TEST(AnkiSection, WriteSavesEveryFieldInPlace) {
   EXPECT_TRUE(back.auto_tag_pos);
   EXPECT_EQ(back.session_limit, 0);
   EXPECT_EQ(back.deck, "日本語の単語");
+}
+
+// A hand-edited `anki` that is no mapping is replaced by one, as the dotted
+// setters replace what lies in their way; the write never throws.
+TEST(AnkiSection, WriteOverANonMappingReplacesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsManager&)> edit;
+  };
+  const Case cases[] = {
+      {"a scalar anki", [](SettingsManager& s) { s.setInt("anki", 5); }},
+      {"a scalar anki.save", [](SettingsManager& s) { s.setString("anki.save", "x"); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    velra_test::SettingsEnv env;
+    ASSERT_TRUE(settings().reloadFromFile(env.configPath, true));
+    c.edit(settings());
+    Settings::AnkiSettings a;
+    a.deck = "Words";
+    a.port = 9000;
+    bool saved = false;
+    EXPECT_NO_THROW(saved = settings().setAnkiSettings(a));
+    EXPECT_TRUE(saved);
+    YAML::Node const file = YAML::LoadFile(env.configPath);
+    EXPECT_EQ(file["anki"]["save"]["deck"].as<std::string>(), "Words");
+    EXPECT_EQ(file["anki"]["port"].as<int>(), 9000);
+    EXPECT_EQ(settings().getAnkiSettings().deck, "Words");
+  }
 }
 
 TEST(PlainSections, LicenceAndThemeChangeMemoryUntilASave) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <locale>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -136,19 +137,69 @@ TEST(SettingsLoad, AnEarlierPreservedCopyIsNeverReplaced) {
   EXPECT_EQ(settings().getString("log_type", ""), "file");
 }
 
-TEST(SettingsLoad, EmptyAndNonMappingFilesAreReplacedWithoutACopy) {
+// Bytes that no settings file holds, but that a YAML parser reads as one
+// scalar or fails on: the same for every run.
+std::string randomBytes(unsigned seed, std::size_t size) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) text.push_back(static_cast<char>(byte(generator)));
+  return text;
+}
+
+// Only a document whose top is a mapping is a settings document: any other
+// content is kept aside byte for byte before the defaults are written.
+TEST(SettingsLoad, OnlyAMappingIsTakenAsTheDocument) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool keptAside;
+    std::string file;  // what the settings file holds afterwards; "" when the
+                       // emitter keeps the file's own style
+  };
+  std::string const defaults = fullDocumentText();
+  std::string const valid = withTopLevel("log_type", "console");
+  Case const cases[] = {
+      {"scalar", "version 3\n", true, defaults},
+      {"control byte", "\x01", true, defaults},
+      {"dot", ".", true, defaults},
+      {"list", "- a\n- b\n", true, defaults},
+      {"random bytes", randomBytes(7, 4096), true, defaults},
+      {"short random bytes", randomBytes(11, 64), true, defaults},
+      {"empty file", "", false, defaults},
+      {"null", "~\n", false, defaults},
+      {"empty mapping", "{}\n", false, ""},
+      {"valid file", valid, false, valid},
+  };
   velra_test::SettingsEnv env;
   settings();
-  for (std::string text : {"", "just text\n", "- a\n- b\n", "~\n"}) {
-    SCOPED_TRACE(text);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
     velra_test::TempDir dir;
     std::string const path = dir.file("c.yml");
-    writeFile(path, text);
-    ASSERT_TRUE(settings().reloadFromFile(path, false));
+    writeFile(path, c.text);
+    ASSERT_TRUE(settings().reloadFromFile(path, true));
     EXPECT_EQ(settings().getString("tokenizer.engine", "?"), "auto");
-    EXPECT_EQ(readFile(path), fullDocumentText());
-    EXPECT_TRUE(damagedCopies(dir.path()).empty());
+    if (!c.file.empty()) {
+      EXPECT_EQ(readFile(path), c.file);
+    }
+    EXPECT_EQ(YAML::LoadFile(path)["anki"]["port"].as<int>(), 8765);
+    auto const copies = damagedCopies(dir.path());
+    ASSERT_EQ(copies.size(), c.keptAside ? 1u : 0u);
+    if (c.keptAside) {
+      EXPECT_EQ(readFile(copies[0]), c.text);
+    }
   }
+  EXPECT_EQ(settings().getString("log_type", "?"), "console");
+  // Without creation a non-mapping is not loaded and nothing changes.
+  velra_test::TempDir dir;
+  std::string const path = dir.file("c.yml");
+  writeFile(path, "- a\n");
+  settings().setInt("anki.port", 4321);
+  EXPECT_FALSE(settings().reloadFromFile(path, false));
+  EXPECT_EQ(settings().getInt("anki.port", 0), 4321);
+  EXPECT_EQ(readFile(path), "- a\n");
+  EXPECT_TRUE(damagedCopies(dir.path()).empty());
 }
 
 TEST(SettingsLoad, CompletionRules) {
@@ -484,6 +535,31 @@ TEST(SettingsLock, ReadersAndAWriterRunTogether) {
   EXPECT_EQ(s.getInt("counter.value", 0), 500);
 }
 
+// Saves write outside the lock, one at a time: a save that began earlier
+// never writes over a newer state, so the file ends as the document ends.
+TEST(SettingsSave, ConcurrentSavesLeaveTheNewestState) {
+  velra_test::SettingsEnv env;
+  auto& s = settings();
+  ASSERT_TRUE(s.save());
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 6; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        s.setInt("anki.port", t * 1000 + i);
+        if (!s.save()) ++failures;
+        EXPECT_FALSE(s.getString("anki.host", "").empty());
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(YAML::LoadFile(env.configPath)["anki"]["port"].as<int>(), s.getInt("anki.port", -1));
+  tinylog::Capture cap;
+  EXPECT_TRUE(s.save());
+  EXPECT_TRUE(cap.contains("Nothing to save\n"));
+}
+
 TEST(SettingsSave, AStaleTemporaryNameDoesNotBlockTheWrite) {
   velra_test::SettingsEnv env;
   auto& s = settings();
@@ -493,6 +569,51 @@ TEST(SettingsSave, AStaleTemporaryNameDoesNotBlockTheWrite) {
   EXPECT_EQ(YAML::LoadFile(env.configPath)["anki"]["port"].as<int>(), 4242);
   for (auto const& e : fs::directory_iterator(env.dir.path()))
     EXPECT_EQ(e.path().filename().string().find("config.yml.tmp."), std::string::npos);
+}
+
+mode_t modeOf(std::string const& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A save replaces the file the path names, through a symbolic link if it is
+// one, and keeps that file's mode; a first file is private to its owner.
+TEST(SettingsSave, KeepsTheLinkAndTheModeOfTheFile) {
+  struct Case {
+    const char* name;
+    bool throughLink;
+    bool relativeLink;
+    mode_t mode;  // of the existing file; 0 for none
+  };
+  const Case cases[] = {
+      {"link to a private file", true, false, 0600},
+      {"relative link", true, true, 0640},
+      {"plain file", false, false, 0604},
+      {"no file yet", false, false, 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    velra_test::SettingsEnv env;
+    fs::create_directories(env.dir.path() / "store");
+    std::string const target = c.throughLink ? env.dir.file("store/real.yml") : env.configPath;
+    if (c.mode) {
+      writeFile(target, fullDocumentText());
+      ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    }
+    if (c.throughLink)
+      fs::create_symlink(c.relativeLink ? fs::path("store/real.yml") : fs::path(target),
+                         env.configPath);
+    ASSERT_TRUE(settings().reloadFromFile(env.configPath, true));
+    settings().setInt("anki.port", 4343);
+    ASSERT_TRUE(settings().save());
+    EXPECT_EQ(fs::is_symlink(env.configPath), c.throughLink);
+    EXPECT_EQ(YAML::LoadFile(target)["anki"]["port"].as<int>(), 4343);
+    EXPECT_EQ(modeOf(target), c.mode ? c.mode : 0600);
+    for (auto const& folder : {env.dir.path(), env.dir.path() / "store"})
+      for (auto const& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+  }
 }
 
 TEST(SettingsFaults, DirectoryAtTheConfigPathRunsOnDefaultsInMemory) {

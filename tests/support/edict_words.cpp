@@ -50,6 +50,18 @@ bool parseLine(std::string const& line, EdictEntry& entry) {
     if (close == std::string::npos) return false;
     entry.reading = UnicodeConvert::toUTF32(line.substr(space + 2, close - space - 2));
   }
+  std::size_t gloss = line.find(" /", space);
+  if (gloss != std::string::npos) {
+    std::size_t at = gloss + 2;
+    while (at < line.size() && line[at] == '(') {
+      std::size_t close = line.find(')', at);
+      if (close == std::string::npos) break;
+      if (!entry.tags.empty()) entry.tags += ',';
+      entry.tags += line.substr(at + 1, close - at - 1);
+      at = close + 1;
+      while (at < line.size() && line[at] == ' ') ++at;
+    }
+  }
   return !entry.written.empty() && !entry.reading.empty();
 }
 

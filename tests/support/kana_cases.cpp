@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "razudud/kana/kana_classes.h"
+#include "razudud/kana/romaji.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "support/edict_words.h"
 
@@ -15,7 +16,26 @@ void expectScriptCases(ToKana convert, std::span<ScriptCase const> cases) {
   }
 }
 
+bool sameUpToLongVowels(std::u32string const& reading, std::u32string const& back) {
+  if (reading.size() != back.size()) return false;
+  for (std::size_t i = 0; i < reading.size(); ++i) {
+    char32_t a = reading[i], b = back[i];
+    if (a == b) continue;
+    auto is = [&](char32_t x, char32_t y) { return (a == x && b == y) || (a == y && b == x); };
+    char32_t before = i > 0 ? reading[i - 1] : 0;
+    bool ambiguous = is(U'ぢ', U'じ') || is(U'づ', U'ず') || (is(U'お', U'う') && KanaProc::isEndsWithO(before)) ||
+                     (is(U'え', U'い') && KanaProc::isEndsWithE(before));
+    if (!ambiguous) return false;
+  }
+  return true;
+}
+
 std::size_t expectReadingsRoundTrip(FromKana there, BackToKana back, bool (*lossy)(std::u32string const&)) {
+  return expectReadingsRoundTrip(there, back, lossy, nullptr);
+}
+
+std::size_t expectReadingsRoundTrip(FromKana there, BackToKana back, bool (*lossy)(std::u32string const&),
+                                    SameReading same) {
   std::size_t tried = 0;
   for (auto const& e : edictEntries()) {
     std::u32string const& r = e.reading;
@@ -25,7 +45,7 @@ std::size_t expectReadingsRoundTrip(FromKana there, BackToKana back, bool (*loss
     ++tried;
     std::u32string middle = there(r);
     std::u32string again = back(middle, KanaProc::Hiragana);
-    if (again != r) {
+    if (again != r && !(same && same(r, again))) {
       ADD_FAILURE() << UnicodeConvert::fromUTF32(r) << " -> " << UnicodeConvert::fromUTF32(middle) << " -> "
                     << UnicodeConvert::fromUTF32(again);
       break;

@@ -29,4 +29,14 @@ using BackToKana = std::u32string (*)(std::u32string const&, KanaProc::KanaType)
 // does not. Returns how many were tried.
 std::size_t expectReadingsRoundTrip(FromKana there, BackToKana back, bool (*lossy)(std::u32string const&));
 
+// The same, where a reading also passes when `same` holds for it and what
+// came back.
+using SameReading = bool (*)(std::u32string const& reading, std::u32string const& back);
+std::size_t expectReadingsRoundTrip(FromKana there, BackToKana back, bool (*lossy)(std::u32string const&),
+                                    SameReading same);
+
+// What a long-vowel mark cannot tell apart: お or う after an o-kana (ō, о:),
+// え or い after an e-kana (ē, э:), and ぢ, づ read back as じ, ず.
+bool sameUpToLongVowels(std::u32string const& reading, std::u32string const& back);
+
 }  // namespace velra_test

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -39,11 +40,12 @@ int readPort(int fd) {
 
 LocalHttpServer::LocalHttpServer(std::string const& root, ServerTls const& tls, int maxConnections,
                                  int lifetimeSeconds)
-    : tls_(!tls.certFile.empty()) {
+    : logPath_(logDir_.file("requests.log")), tls_(!tls.certFile.empty()) {
   std::vector<std::string> args = {"python3", VELRA_TEST_SOURCE_DIR "/tests/support/local_http_server.py",
                                    "--root", root,
                                    "--max-connections", std::to_string(maxConnections),
-                                   "--lifetime", std::to_string(lifetimeSeconds)};
+                                   "--lifetime", std::to_string(lifetimeSeconds),
+                                   "--log", logPath_};
   if (tls_) args.insert(args.end(), {"--cert", tls.certFile, "--key", tls.keyFile});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -83,6 +85,22 @@ void LocalHttpServer::stop() {
 
 std::string LocalHttpServer::url(std::string const& path) const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/" + path;
+}
+
+std::vector<ServerRequest> LocalHttpServer::requests() const {
+  std::vector<ServerRequest> out;
+  std::istringstream lines(readFile(logPath_));
+  std::string line;
+  while (std::getline(lines, line)) {
+    ServerRequest r;
+    std::istringstream cells(line);
+    std::getline(cells, r.method, '\t');
+    std::getline(cells, r.path, '\t');
+    std::getline(cells, r.userAgent, '\t');
+    std::getline(cells, r.range);
+    out.push_back(std::move(r));
+  }
+  return out;
 }
 
 }  // namespace velra_test

@@ -1,8 +1,11 @@
 #include "support/unidic_lexicon.h"
 
+#include "dicts/delimited_reader.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -20,17 +23,6 @@ constexpr std::array<std::size_t, 20> kStoredCells = {0,  1,  2,  3,  4,  5,  6,
                                                       10, 11, 12, 13, 14, 15, 16, 28, 29, 30};
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string unquote(std::string cell) {
-  if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return cell;
-  const std::string_view inner = std::string_view(cell).substr(1, cell.size() - 2);
-  std::string plain;
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    plain += inner[i];
-    if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
-  }
-  return plain;
-}
-
 // The surface alone, without splitting the whole line: most rows are
 // skipped on it.
 std::string surfaceOf(std::string_view line) {
@@ -42,20 +34,7 @@ std::string surfaceOf(std::string_view line) {
 
 std::vector<std::string> lexiconCells(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::vector<std::string> cells;
-  std::string cell;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"' && (cell.empty() || cell.front() == '"')) quoted = !quoted;
-    if (c == ',' && !quoted) {
-      cells.push_back(unquote(std::move(cell)));
-      cell.clear();
-    } else {
-      cell += c;
-    }
-  }
-  cells.push_back(unquote(std::move(cell)));
-  return cells;
+  return DelimitedReader::split(line, ',', true);
 }
 
 std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces,
@@ -81,6 +60,13 @@ std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>&
   if (in.bad()) throw std::runtime_error("reading the UniDic lexicon failed: " + path);
   transaction.commit();
   return rows;
+}
+
+void linkMecabDictionary(const std::string& folder, const std::vector<std::string>& files) {
+  std::filesystem::create_directories(folder);
+  for (const std::string& file : files)
+    std::filesystem::create_symlink(std::filesystem::path(kUniDicMecabDir) / file,
+                                    std::filesystem::path(folder) / file);
 }
 
 }  // namespace velra_test

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "razudud/kana/drill_syllables.h"
@@ -35,6 +37,9 @@ const std::vector<std::u32string> katakanaSyllables = {
 // One value of the system's random device seeds each call: drills are not
 // meant to repeat.
 std::vector<std::u32string const*> drawSyllables(unsigned int count, float hiraganaShare) {
+  if (count > kMaxDrillSyllables)
+    throw std::out_of_range("a drill holds at most " + std::to_string(kMaxDrillSyllables) +
+                            " syllables");
   // A share that is not a number fails every comparison; it is no share.
   if (count == 0 || std::isnan(hiraganaShare) || hiraganaShare < 0.0f || hiraganaShare > 1.0f) {
     VLOG_DEBUG("Invalid arguments");

@@ -6,7 +6,8 @@ namespace KanaProc {
 namespace {
 
 // Each list is in grid order; the regular syllable of a shared romaji comes
-// first, so the reverse lookup keeps it.
+// first, so the reverse lookup keeps it (じゃ before ぢゃ: ぢゃ is ja, never
+// jiya, which reads back as じや).
 constexpr KanaEntry kHiraganaSyllables[] = {
     {U'か', U"ka"}, {U'き', U"ki"}, {U'く', U"ku"}, {U'け', U"ke"}, {U'こ', U"ko"},
     {U'さ', U"sa"}, {U'し', U"shi"}, {U'す', U"su"}, {U'せ', U"se"}, {U'そ', U"so"},
@@ -61,8 +62,8 @@ constexpr KanaEntry kKatakanaSmall[] = {
 
 constexpr YouonEntry kHiraganaYouon[] = {
     {U'き', U'ゃ', U"kya"}, {U'き', U'ゅ', U"kyu"}, {U'き', U'ょ', U"kyo"},
-    {U'し', U'ゃ', U"sha"}, {U'し', U'ゅ', U"shu"}, {U'し', U'ょ', U"sho"}, {U'し', U'ぁ', U"sha"},
-    {U'ち', U'ゃ', U"cha"}, {U'ち', U'ゅ', U"chu"}, {U'ち', U'ょ', U"cho"}, {U'ち', U'ぁ', U"cha"},
+    {U'し', U'ゃ', U"sha"}, {U'し', U'ゅ', U"shu"}, {U'し', U'ょ', U"sho"}, {U'し', U'ぇ', U"she"}, {U'し', U'ぁ', U"sha"},
+    {U'ち', U'ゃ', U"cha"}, {U'ち', U'ゅ', U"chu"}, {U'ち', U'ょ', U"cho"}, {U'ち', U'ぇ', U"che"}, {U'ち', U'ぁ', U"cha"},
     {U'に', U'ゃ', U"nya"}, {U'に', U'ゅ', U"nyu"}, {U'に', U'ょ', U"nyo"},
     {U'ひ', U'ゃ', U"hya"}, {U'ひ', U'ゅ', U"hyu"}, {U'ひ', U'ょ', U"hyo"},
     {U'み', U'ゃ', U"mya"}, {U'み', U'ゅ', U"myu"}, {U'み', U'ょ', U"myo"},
@@ -71,6 +72,7 @@ constexpr YouonEntry kHiraganaYouon[] = {
     {U'び', U'ゃ', U"bya"}, {U'び', U'ゅ', U"byu"}, {U'び', U'ょ', U"byo"},
     {U'ぴ', U'ゃ', U"pya"}, {U'ぴ', U'ゅ', U"pyu"}, {U'ぴ', U'ょ', U"pyo"},
     {U'じ', U'ゃ', U"ja"}, {U'じ', U'ゅ', U"ju"}, {U'じ', U'ょ', U"jo"}, {U'じ', U'ぇ', U"je"},
+    {U'ぢ', U'ゃ', U"ja"}, {U'ぢ', U'ゅ', U"ju"}, {U'ぢ', U'ょ', U"jo"},
     {U'つ', U'ぁ', U"tsa"},
     {U'ん', U'や', U"n'ya"}, {U'ん', U'ゆ', U"n'yu"}, {U'ん', U'よ', U"n'yo"},
 };
@@ -87,6 +89,7 @@ constexpr YouonEntry kKatakanaYouon[] = {
     {U'ビ', U'ャ', U"bya"}, {U'ビ', U'ュ', U"byu"}, {U'ビ', U'ョ', U"byo"}, {U'ビ', U'ェ', U"bye"},
     {U'ピ', U'ャ', U"pya"}, {U'ピ', U'ュ', U"pyu"}, {U'ピ', U'ョ', U"pyo"}, {U'ピ', U'ェ', U"pye"},
     {U'ジ', U'ャ', U"ja"}, {U'ジ', U'ュ', U"ju"}, {U'ジ', U'ョ', U"jo"}, {U'ジ', U'ェ', U"je"},
+    {U'ヂ', U'ャ', U"ja"}, {U'ヂ', U'ュ', U"ju"}, {U'ヂ', U'ョ', U"jo"},
     {U'ツ', U'ェ', U"tse"}, {U'ツ', U'ァ', U"tsa"},
     {U'ン', U'ヤ', U"n'ya"}, {U'ン', U'ユ', U"n'yu"}, {U'ン', U'ヨ', U"n'yo"},
     {U'ヴ', U'ァ', U"va"}, {U'ヴ', U'ィ', U"vi"}, {U'ヴ', U'ェ', U"ve"}, {U'ヴ', U'ォ', U"vo"}, {U'ヴ', U'ャ', U"vya"}, {U'ヴ', U'ュ', U"vyu"}, {U'ヴ', U'ョ', U"vyo"},
@@ -103,9 +106,22 @@ const KanaTable katakanaSmallRomajiTable = makeKanaTable(kKatakanaSmall);
 const YouonTable hiraganaYouonRomajiTable = makeYouonTable(kHiraganaYouon);
 const YouonTable katakanaYouonRomajiTable = makeYouonTable(kKatakanaYouon);
 
+namespace {
+
+// "hu", the Nihon and Kunrei spelling of ふ, is typed often enough that
+// reading it as h (a small tsu) and u would lose the syllable.
+KanaToText withHu(KanaToText maps, char32_t fu) {
+  maps.syllables.emplace(U"hu", std::u32string(1, fu));
+  return maps;
+}
+
+}  // namespace
+
 KanaToText const& romajiToKana(bool katakana) {
-  static const KanaToText hiraganaMaps = makeKanaToText(kHiraganaSyllables, kHiraganaYouon, kHiraganaVowels);
-  static const KanaToText katakanaMaps = makeKanaToText(kKatakanaSyllables, kKatakanaYouon, kKatakanaVowels);
+  static const KanaToText hiraganaMaps =
+      withHu(makeKanaToText(kHiraganaSyllables, kHiraganaYouon, kHiraganaVowels), U'ふ');
+  static const KanaToText katakanaMaps =
+      withHu(makeKanaToText(kKatakanaSyllables, kKatakanaYouon, kKatakanaVowels), U'フ');
   return katakana ? katakanaMaps : hiraganaMaps;
 }
 

@@ -7,7 +7,7 @@ namespace Search {
 
 DictSearch::UNIDICT::UNIDICT(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("UNIDICT");
-  impl = std::make_unique<UniDicSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::UNIDICT::~UNIDICT() {
@@ -78,6 +78,11 @@ std::optional<UniDicEntry> DictSearch::UNIDICT::get_entry(std::uint32_t id) {
 std::optional<UniDicEntry> DictSearch::UNIDICT::lookup_first(const std::string& word) {
   VELRA_TIMED_AS("lookup_first");
   return impl->lookup_first(word);
+}
+
+std::optional<UniDicEntry> DictSearch::UNIDICT::lookup_cheapest(const std::string& word) {
+  VELRA_TIMED_AS("lookup_cheapest");
+  return impl->lookup_cheapest(word);
 }
 
 std::string DictSearch::UNIDICT::accent_type_by_surface(const std::string& surface,

@@ -8,6 +8,10 @@
 
 namespace KanaProc {
 
+// The longest drill a call makes, far above any real drill: a larger count
+// would only exhaust memory. The generators throw std::out_of_range above it.
+inline constexpr unsigned int kMaxDrillSyllables = 1000000;
+
 // `count` syllables, the first count x hiraganaShare of them hiragana and the
 // rest katakana, never the same syllable twice in a row. "" for a count of
 // 0 or a share outside 0..1 (or not a number).

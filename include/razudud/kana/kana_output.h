@@ -18,7 +18,8 @@ VELRA_API std::u32string addChouonKatakana(std::u32string const& text);
 // The listed word when the whole text, with い after an e-kana read as え and
 // う after an o-kana read as お, is one; else the text unchanged.
 VELRA_API std::u32string replaceIrregularChouon(std::u32string const& text);
-// A listed consonant letter before a kana of the script becomes っ or ッ.
+// A listed consonant letter before a kana of the script becomes っ or ッ; c,
+// f, j, v, ц and ф do only before the kana of their own sound (cち, fふ).
 VELRA_API std::u32string addSokuonToHiragana(std::u32string const& text);
 VELRA_API std::u32string addSokuonToKatakana(std::u32string const& text);
 VELRA_API bool isSokuonConsonant(char32_t c);

@@ -35,7 +35,9 @@ TEST(FromKiriji, EdgeCases) {
       {"дзу", "ず", "ズ"},
       {"о", "お", "オ"},
       {"кка", "っか", "ッカ"},
-      {"ццу", "цつ", "цツ"},
+      {"ццу", "っつ", "ッツ"},
+      {"ффу", "っふ", "ッフ"},
+      {"цта", "цた", "цタ"},
       {"abc", "abc", "abc"},
       {"Ёж", "よж", "ヨж"},
       {"нъя", "んや", "ンヤ"},
@@ -93,32 +95,19 @@ TEST(FromKiriji, EmptyInputAndTheDebugLines) {
   EXPECT_EQ(debug[4], "Transliterate from kiriji to 'hiragana':\n'\xD0'\n''\n");
 }
 
-// What the way through Cyrillic cannot keep, besides what romaji loses too:
-// ぢ and づ, を (о), a small tsu at the end, ん before a vowel written with ъ
-// only in hiragana pairs, and vowels that merge.
+// What Cyrillic drops by the tables' choices: を is о, a small vowel kana is
+// its vowel, and a small tsu that ends the text is not written.
 bool losesInformation(std::u32string const& r) {
-  static const std::u32string lossy = U"ぢづをゐゑゔゎゕゖゝゞーぁぃぅぇぉっ";
-  if (r.find_first_of(lossy) != r.npos || K::replaceIrregularChouon(r) != r) return true;
-  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
-    char32_t a = r[i], b = r[i + 1];
-    if (b == U'う' && (K::isEndsWithA(a) || K::isEndsWithI(a) || K::isEndsWithU(a) || K::isEndsWithE(a) ||
-                      K::isEndsWithO(a)))
-      return true;  // every Polivanov vowel before у makes a colon
-    if (std::u32string_view(U"あいうえお").find(b) != std::u32string_view::npos &&
-        K::toRomaji(std::u32string(1, a), K::Hepburn).back() == K::toRomaji(std::u32string(1, b), K::Hepburn).back())
-      return true;
-    if (std::u32string_view(U"やゆよ").find(b) != std::u32string_view::npos &&
-        K::toRomaji(std::u32string(1, a), K::Hepburn) == K::toRomaji(std::u32string(1, b), K::Hepburn))
-      return true;  // ちゃや: я after я
-    if (a == U'ん' && std::u32string_view(U"やゆよゃゅょ").find(b) != std::u32string_view::npos) return true;
-  }
-  return false;
+  return r.find_first_of(U"をぁぃぅぇぉ") != r.npos || r.back() == U'っ';
 }
 
+// Every other hiragana reading comes back, up to what the colon cannot tell
+// apart (о: is おう or おお).
 TEST(FromKiriji, RoundTripOfRealReadings) {
   auto there = [](std::u32string const& r) { return K::toKiriji(r); };
   auto back = static_cast<velra_test::BackToKana>(K::fromKiriji);
-  EXPECT_GT(velra_test::expectReadingsRoundTrip(there, back, losesInformation), 80000u);
+  EXPECT_GT(velra_test::expectReadingsRoundTrip(there, back, losesInformation, velra_test::sameUpToLongVowels),
+            180000u);
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ TEST(FromRomaji, EdgeCases) {
       {"nēsan", "ねえさん", "ネーサン"},
       {"kōhī", "こうひい", "コーヒー"},
       {"rāmen", "らあめん", "ラーメン"},
-      {"she", "っへ", "シェ"},  // hiragana has no しぇ: s before へ is a small tsu
+      {"she", "しぇ", "シェ"},
       {"kye", "kっえ", "キェ"},
-      {"che", "cへ", "チェ"},
+      {"che", "ちぇ", "チェ"},
       {"je", "じぇ", "ジェ"},
       {"n'yo", "んよ", "ンヨ"},
       {"lqx", "lqx", "lqx"},
@@ -117,6 +117,27 @@ TEST(FromRomaji, RealWords) {
   velra_test::expectScriptCases(fromRomajiUtf8, cases);
 }
 
+// The romaji of real readings: no Latin letter stays between kana.
+TEST(FromRomaji, DoubledLettersAndSyllablesOfRealReadings) {
+  const ScriptCase cases[] = {
+      {"ejji", "えっじ", "エッジ"},
+      {"bajji", "ばっじ", "バッジ"},
+      {"burijji", "ぶりっじ", "ブリッジ"},
+      {"ecchi", "えっち", "エッチ"},
+      {"kocchi", "こっち", "コッチ"},
+      {"baffu", "ばっふ", "バッフ"},
+      {"sherukōzō", "しぇるこうぞう", "シェルコーゾー"},
+      {"chekku", "ちぇっく", "チェック"},
+      {"jetto", "じぇっと", "ジェット"},
+      {"hu", "ふ", "フ"},
+      {"huku", "ふく", "フク"},
+      {"vvo", "vvお", "ッヴォ"},
+      {"fan", "fあん", "fアン"},
+      {"cacao", "cあcあお", "cアcアオ"},
+  };
+  velra_test::expectScriptCases(fromRomajiUtf8, cases);
+}
+
 TEST(FromRomaji, EmptyInputAndTheDebugLines) {
   tinylog::Capture cap;
   EXPECT_EQ(K::fromRomaji(std::u32string(), K::Hiragana), U"");
@@ -136,32 +157,19 @@ TEST(FromRomaji, EmptyInputAndTheDebugLines) {
   EXPECT_EQ(debug[6], "Transliterate from romaji to 'katakana':\n'kana'\n'かな'\n");
 }
 
-// What the way through romaji cannot keep: ぢ and づ (ji, zu), kana that no
-// table holds, a vowel kana after a kana of that vowel where the rules read
-// it back as い or う (とお, ねえ) or merge three (ああ あ), a small tsu at the
-// end or before ふ (f is not doubled back), and the listed irregular words.
+// What the romaji drops by its declared style: a small vowel kana is its
+// vowel (ふぁ is fua), and a small tsu that ends the text is not written.
 bool losesInformation(std::u32string const& r) {
-  static const std::u32string lossy = U"ぢづゐゑゔゎゕゖゝゞーぁぃぅぇぉ";
-  if (r.find_first_of(lossy) != r.npos || r.back() == U'っ' || r.find(U"っふ") != r.npos ||
-      r.find(U"っっ") != r.npos || r.find(U"うう") != r.npos)
-    return true;
-  if (K::replaceIrregularChouon(r) != r) return true;
-  auto vowelOf = [](char32_t c) { return K::toRomaji(std::u32string(1, c), K::Hepburn).back(); };
-  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
-    if (r[i + 1] == U'お' && K::isEndsWithO(r[i])) return true;
-    if (r[i + 1] == U'え' && K::isEndsWithE(r[i])) return true;
-    bool vowelKana = std::u32string_view(U"あいうえお").find(r[i + 1]) != std::u32string_view::npos;
-    if (i + 2 < r.size() && vowelKana && r[i + 1] == r[i + 2] && vowelOf(r[i]) == vowelOf(r[i + 1]))
-      return true;
-  }
-  return false;
+  return r.find_first_of(U"ぁぃぅぇぉ") != r.npos || r.back() == U'っ';
 }
 
-// Every other hiragana reading of the real word list comes back unchanged.
+// Every other hiragana reading of the real word list comes back, up to what
+// the long-vowel marks themselves cannot tell apart (おう and おお are both ō).
 TEST(FromRomaji, RoundTripOfRealReadings) {
   auto there = [](std::u32string const& r) { return K::toRomaji(r, K::Hepburn); };
   auto back = static_cast<velra_test::BackToKana>(K::fromRomaji);
-  EXPECT_GT(velra_test::expectReadingsRoundTrip(there, back, losesInformation), 150000u);
+  EXPECT_GT(velra_test::expectReadingsRoundTrip(there, back, losesInformation, velra_test::sameUpToLongVowels),
+            189000u);
 }
 
 // Katakana words with long marks come back through macron vowels.

@@ -138,3 +138,16 @@ TEST(KanaDrill, RomajiAndCyrillicDrillsUseTheirAlphabets) {
 }
 
 }  // namespace
+
+// A count far beyond any drill is refused before anything is reserved.
+TEST(KanaDrill, CountIsBoundedByTheLongestDrill) {
+  std::u32string const longest =
+      UnicodeConvert::toUTF32(K::generateKanaString(K::kMaxDrillSyllables, 1.0f));
+  EXPECT_GE(longest.size(), std::size_t{K::kMaxDrillSyllables});
+  EXPECT_LE(longest.size(), 2 * std::size_t{K::kMaxDrillSyllables});
+  for (unsigned int count : {K::kMaxDrillSyllables + 1, 50000000u, 4294967295u}) {
+    EXPECT_THROW(K::generateKanaString(count, 0.5f), std::out_of_range) << count;
+    EXPECT_THROW(K::generateRomajiString(count), std::out_of_range) << count;
+    EXPECT_THROW(K::generateKirijiString(count), std::out_of_range) << count;
+  }
+}

@@ -15,12 +15,12 @@ TEST(RomajiTables, Sizes) {
   EXPECT_EQ(K::katakanaVowelRomajiTable.size(), 6u);
   EXPECT_EQ(K::hiraganaSmallRomajiTable.size(), 8u);
   EXPECT_EQ(K::katakanaSmallRomajiTable.size(), 8u);
-  EXPECT_EQ(K::hiraganaYouonRomajiTable.size(), 40u);
-  EXPECT_EQ(K::katakanaYouonRomajiTable.size(), 54u);
+  EXPECT_EQ(K::hiraganaYouonRomajiTable.size(), 45u);
+  EXPECT_EQ(K::katakanaYouonRomajiTable.size(), 57u);
   EXPECT_EQ(K::mergeKanaTables(K::katakanaVowelRomajiTable, K::hiraganaVowelRomajiTable).size(), 12u);
   EXPECT_EQ(K::mergeKanaTables(K::katakanaRomajiTable, K::hiraganaRomajiTable).size(), 130u);
   EXPECT_EQ(K::mergeKanaTables(K::katakanaSmallRomajiTable, K::hiraganaSmallRomajiTable).size(), 16u);
-  EXPECT_EQ(K::mergeYouonTables(K::katakanaYouonRomajiTable, K::hiraganaYouonRomajiTable).size(), 94u);
+  EXPECT_EQ(K::mergeYouonTables(K::katakanaYouonRomajiTable, K::hiraganaYouonRomajiTable).size(), 102u);
 }
 
 TEST(RomajiTables, ScriptsHoldTheSameRomajiForCorrespondingKana) {
@@ -80,12 +80,14 @@ TEST(RomajiTables, YouonPairs) {
       {&K::hiraganaYouonRomajiTable, U'し', U'ぁ', U"sha"},
       {&K::hiraganaYouonRomajiTable, U'じ', U'ぇ', U"je"},
       {&K::hiraganaYouonRomajiTable, U'つ', U'ぁ', U"tsa"},
-      {&K::hiraganaYouonRomajiTable, U'し', U'ぇ', nullptr},
+      {&K::hiraganaYouonRomajiTable, U'し', U'ぇ', U"she"},
+      {&K::hiraganaYouonRomajiTable, U'ち', U'ぇ', U"che"},
       {&K::hiraganaYouonRomajiTable, U'つ', U'ぇ', nullptr},
       {&K::katakanaYouonRomajiTable, U'シ', U'ェ', U"she"},
       {&K::katakanaYouonRomajiTable, U'ツ', U'ェ', U"tse"},
       {&K::katakanaYouonRomajiTable, U'キ', U'ェ', U"kye"},
-      {&K::hiraganaYouonRomajiTable, U'ぢ', U'ゃ', nullptr},
+      {&K::hiraganaYouonRomajiTable, U'ぢ', U'ゃ', U"ja"},
+      {&K::katakanaYouonRomajiTable, U'ヂ', U'ョ', U"jo"},
       {&K::katakanaYouonRomajiTable, U'フ', U'ァ', nullptr},
       {&K::katakanaYouonRomajiTable, U'テ', U'ィ', nullptr},
   };

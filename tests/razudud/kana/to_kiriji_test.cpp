@@ -30,7 +30,7 @@ TEST(ToKiriji, EdgeCases) {
       {"ラーメン", "ра:мэн"},
       {"ああ", "а:"},
       {"あい", "аи"},
-      {"あう", "а:"},
+      {"あう", "ау"},
       {"きって", "киттэ"},
       {"ざっし", "дзасси"},
       {"ざ", "дза"},
@@ -47,7 +47,7 @@ TEST(ToKiriji, EdgeCases) {
       {"ゔぇ", "ве"},
       {"え", "э"},
       {"ンヤ", "нъя"},
-      {"ンや", "нъа"},   // no pair across scripts; や reads ya, ending in a
+      {"ンや", "нъя"},   // no pair across scripts: ъ, then や by its own table
       {"んあ", "нъа"},
       {"んお", "нъо"},
       {"ンえ", "нъэ"},
@@ -113,6 +113,36 @@ TEST(ToKiriji, RealWords) {
   for (auto const& c : cases) EXPECT_EQ(K::toKiriji(std::string(c.kana)), c.kiriji) << c.kana;
 }
 
+// Real readings that once came out as another word: only おう, おお, うう,
+// ゅう, ょう and the doubled vowels make a long vowel, a long vowel joins two
+// morae only, and ン before a y-syllable of the other script keeps its ъя.
+TEST(ToKiriji, VowelRunsOfRealReadings) {
+  const Case cases[] = {
+      {"いう", "иу"},
+      {"かう", "кау"},
+      {"おろしうり", "оросиури"},
+      {"ゆうえい", "ю:эи"},
+      {"やや", "яя"},
+      {"ゆゆしい", "ююси:"},
+      {"おもちゃや", "омотяя"},
+      {"よよ", "ёё"},
+      {"こうう", "ко:у"},
+      {"ゆううつ", "ю:уцу"},
+      {"ちゅううん", "тю:ун"},
+      {"おおう", "о:у"},
+      {"ホウー", "хо:"},
+      {"いい", "и:"},
+      {"ええ", "э:"},
+      {"うう", "у:"},
+      {"きょう", "кё:"},
+      {"パンや", "панъя"},
+      {"でんげんユニット", "дэнгэнъюнитто"},
+      {"ンぁ", "нъа"},
+      {"ズッート", "дзу:то"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(K::toKiriji(std::string(c.kana)), c.kiriji) << c.kana;
+}
+
 TEST(ToKiriji, Stages) {
   struct U {
     const char32_t* in;
@@ -124,9 +154,9 @@ TEST(ToKiriji, Stages) {
   };
   for (auto const& c : youon) EXPECT_EQ(K::handleYouonKiriji(c.in), c.out);
   const U chouon[] = {
-      {U"", U""},       {U"оу", U"о:"},   {U"аа", U"а:"},   {U"кюу", U"кю:"}, {U"ау", U"а:"},
-      {U"эи", U"эи"},   {U"кк", U"кк"},   {U"ー", U":"},    {U"кー", U"к:"},  {U"аーа", U"а::"},
-      {U"ее", U"ее"},   {U"ыы", U"ыы"},   {U"оуу", U"о::"}, {U"уо", U"уо"},   {U"ёу", U"ё:"},
+      {U"", U""},       {U"оу", U"о:"},   {U"аа", U"а:"},   {U"кюу", U"кю:"}, {U"ау", U"ау"},
+      {U"эи", U"эи"},   {U"кк", U"кк"},   {U"ー", U":"},    {U"кー", U"к:"},  {U"аーа", U"а:а"},
+      {U"ее", U"ее"},   {U"ыы", U"ыы"},   {U"оуу", U"о:у"}, {U"уо", U"уо"},   {U"ёу", U"ё:"},
   };
   for (auto const& c : chouon) EXPECT_EQ(K::addChouonPolivanov(c.in), c.out);
 }

@@ -113,7 +113,8 @@ JmdictSearch::Texts JmdictSearch::priority_tags(const std::string& word) const {
   VELRA_TIMED_AS("priority_tags");
   try {
     auto db = connectionOf(corpus);
-    SQLite::Statement rows(*db, kPriorityTagsSql);
+    SQLite::Statement& rows = statements.acquire(*db, kPriorityTagsSql);
+    ResetAfterUse reset(rows);
     rows.bind(1, word);
     rows.bind(2, word);
     Texts tags;

@@ -86,7 +86,7 @@ class JmdictSearch {
                     unsigned int entryId);
 
   Razudud::CorpusBase* corpus;
-  StatementCache statements;  // the cached entry lookups' statements
+  mutable StatementCache statements;  // the cached entry lookups' statements
   LruCache<unsigned int, Texts> glossesById{2048};
   bool senseNumbersChecked = false;
   bool hasSenseNumbers = false;

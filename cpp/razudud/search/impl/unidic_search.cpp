@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <utility>
 
@@ -41,6 +42,14 @@ constexpr char kFirstRow[] =
     "SELECT ID, surface, lemma, lemma_reading, POS1, POS2, POS3, POS4, conjugation_type, "
     "conjugation_form FROM UniDic WHERE surface = ? OR lemma = ? ORDER BY (surface = ?) DESC, ID "
     "ASC LIMIT 1;";
+constexpr char kCheapestBySurface[] =
+    "SELECT ID, surface, lemma, lemma_reading, POS1, POS2, POS3, POS4, conjugation_type, "
+    "conjugation_form FROM UniDic WHERE surface = ? ORDER BY CAST(cost AS INTEGER) ASC, ID ASC "
+    "LIMIT 1;";
+constexpr char kCheapestByLemma[] =
+    "SELECT ID, surface, lemma, lemma_reading, POS1, POS2, POS3, POS4, conjugation_type, "
+    "conjugation_form FROM UniDic WHERE lemma = ? ORDER BY CAST(cost AS INTEGER) ASC, ID ASC "
+    "LIMIT 1;";
 constexpr char kSurfaceCost[] =
     "SELECT MIN(CAST(cost AS INTEGER)) AS mcost FROM UniDic WHERE surface = ?;";
 constexpr char kAccentBySurface[] =
@@ -52,6 +61,22 @@ constexpr char kPrefixHead[] =
     "SELECT surface, lemma, lemma_reading, POS1, conjugation_type, conjugation_form, "
     "MIN(CAST(cost AS INTEGER)) AS mcost FROM UniDic WHERE surface IN (";
 constexpr char kPrefixTail[] = ") GROUP BY surface;";
+
+// The query of common_prefix_morphemes for n prefixes, one text per n with a
+// stable address, so that each count keeps its prepared statement.
+const char* prefixQuery(std::size_t n) {
+  static const auto queries = [] {
+    std::array<std::string, kMaxPrefixCodePoints + 1> sql;
+    for (std::size_t count = 1; count <= kMaxPrefixCodePoints; ++count) {
+      sql[count] = kPrefixHead;
+      sql[count] += '?';
+      for (std::size_t i = 1; i < count; ++i) sql[count] += ",?";
+      sql[count] += kPrefixTail;
+    }
+    return sql;
+  }();
+  return queries[n].c_str();
+}
 
 std::string labelOf(const char* operation) { return std::string("UniDicSearch::") + operation; }
 
@@ -229,41 +254,71 @@ std::optional<UniDicEntry> UniDicSearch::get_entry(std::uint32_t id) {
   }
 }
 
-// Throws the database's error, so that lookup_first can keep a failed
-// query out of its cache.
-std::optional<UniDicEntry> UniDicSearch::firstRow(const std::string& word) {
-  auto db = connectionOf(corpus);
-  SQLite::Statement& statement = statements.acquire(*db, kFirstRow);
+namespace {
+
+// The one row of a statement that selects ID and the nine texts; throws the
+// database's error.
+std::optional<UniDicEntry> oneRow(SQLite::Statement& statement, const std::string& word) {
   ResetAfterUse reset(statement);
-  for (int parameter = 1; parameter <= 3; ++parameter) statement.bind(parameter, word);
-  if (!statement.executeStep()) {
-    VLOG_DEBUG("UniDicSearch::lookup_first - No entries found for '{}'", word);
-    return std::nullopt;
-  }
+  for (int parameter = 1; parameter <= statement.getBindParameterCount(); ++parameter)
+    statement.bind(parameter, word);
+  if (!statement.executeStep()) return std::nullopt;
   UniDicEntry entry;
   entry.ID = statement.getColumn(0).getUInt();
   readTexts(statement, 1, entry);
-  VLOG_DEBUG("UniDicSearch::lookup_first - Found entry (ID={}) surface='{}', lemma='{}', POS1='{}'",
-             entry.ID, entry.surface, entry.lemma, entry.POS1);
   return entry;
+}
+
+}  // namespace
+
+// Throws the database's error, so that a failed query stays out of the cache.
+std::optional<UniDicEntry> UniDicSearch::firstRow(const std::string& word) {
+  auto db = connectionOf(corpus);
+  std::optional<UniDicEntry> entry = oneRow(statements.acquire(*db, kFirstRow), word);
+  if (!entry) {
+    VLOG_DEBUG("UniDicSearch::lookup_first - No entries found for '{}'", word);
+    return std::nullopt;
+  }
+  VLOG_DEBUG("UniDicSearch::lookup_first - Found entry (ID={}) surface='{}', lemma='{}', POS1='{}'",
+             entry->ID, entry->surface, entry->lemma, entry->POS1);
+  return entry;
+}
+
+std::optional<UniDicEntry> UniDicSearch::cheapestRow(const std::string& word) {
+  auto db = connectionOf(corpus);
+  std::optional<UniDicEntry> entry = oneRow(statements.acquire(*db, kCheapestBySurface), word);
+  if (!entry) entry = oneRow(statements.acquire(*db, kCheapestByLemma), word);
+  return entry;
+}
+
+std::optional<UniDicEntry> UniDicSearch::cachedRow(
+    const char* operation, LruCache<std::string, std::optional<UniDicEntry>>& cache,
+    std::optional<UniDicEntry> (UniDicSearch::*row)(const std::string&), const std::string& word) {
+  if (auto cached = cache.get(word)) return *cached;
+  if (word.empty()) return std::nullopt;
+  std::optional<UniDicEntry> answer;
+  try {
+    answer = (this->*row)(word);
+  } catch (const SQLite::Exception& e) {
+    // A passing failure must not make the word "not found" while cached.
+    Razudud::logDatabaseError(labelOf(operation), e, operation);
+    return std::nullopt;
+  }
+  cache.put(word, answer);
+  return answer;
 }
 
 std::optional<UniDicEntry> UniDicSearch::lookup_first(const std::string& word) {
   VELRA_TIMED_AS("lookup_first");
   if (!available()) return std::nullopt;
   VLOG_DEBUG("UniDicSearch::lookup_first - Looking up '{}'", word);
-  if (auto cached = lookup_cache.get(word)) return *cached;
-  if (word.empty()) return std::nullopt;
-  std::optional<UniDicEntry> answer;
-  try {
-    answer = firstRow(word);
-  } catch (const SQLite::Exception& e) {
-    // A passing failure must not make the word "not found" while cached.
-    Razudud::logDatabaseError(labelOf("lookup_first"), e, "lookup_first");
-    return std::nullopt;
-  }
-  lookup_cache.put(word, answer);
-  return answer;
+  return cachedRow("lookup_first", lookup_cache, &UniDicSearch::firstRow, word);
+}
+
+std::optional<UniDicEntry> UniDicSearch::lookup_cheapest(const std::string& word) {
+  VELRA_TIMED_AS("lookup_cheapest");
+  if (!available()) return std::nullopt;
+  return cachedRow("lookup_cheapest", cheapest_cache, &UniDicSearch::cheapestRow, word);
 }
 
 std::optional<int> UniDicSearch::surface_cost(const std::string& surface) {
@@ -307,13 +362,10 @@ std::vector<PrefixMorpheme> UniDicSearch::common_prefix_morphemes(const std::str
   const std::u32string codePoints = UnicodeConvert::detail::utf8ToUtf32(text);
   if (codePoints.empty()) return {};
   const std::size_t n = std::min(codePoints.size(), kMaxPrefixCodePoints);
-  std::string sql = kPrefixHead;
-  sql += '?';
-  for (std::size_t i = 1; i < n; ++i) sql += ",?";
-  sql += kPrefixTail;
   try {
     auto db = connectionOf(corpus);
-    SQLite::Statement statement(*db, sql);
+    SQLite::Statement& statement = statements.acquire(*db, prefixQuery(n));
+    ResetAfterUse reset(statement);
     for (std::size_t i = 1; i <= n; ++i)
       statement.bind(static_cast<int>(i), UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(0, i)));
     std::vector<PrefixMorpheme> morphemes;

@@ -54,6 +54,10 @@ class UniDicSearch {
   // The row whose surface is the word (else whose lemma is), lowest id
   // first; answers, found or not, are cached, failed queries are not.
   std::optional<UniDicEntry> lookup_first(const std::string& word);
+  // The cheapest row whose surface is the word (cost as an integer, then
+  // lowest id); only when no surface matches, the cheapest whose lemma is.
+  // Cached as lookup_first is.
+  std::optional<UniDicEntry> lookup_cheapest(const std::string& word);
   // The accent type of the cheapest row of the surface (and of the reading,
   // given in either kana) that has one; empty when none does.
   std::string accent_type_by_surface(const std::string& surface, const std::string& lemma_reading);
@@ -72,10 +76,17 @@ class UniDicSearch {
   std::vector<std::uint32_t> ids(const IdQuery& query, const std::string& word);
   std::string column(const ColumnQuery& query, std::uint32_t id);
   std::optional<UniDicEntry> firstRow(const std::string& word);
+  std::optional<UniDicEntry> cheapestRow(const std::string& word);
+  // The cached answer of row for the word, once UniDic is known available.
+  std::optional<UniDicEntry> cachedRow(const char* operation,
+                                       LruCache<std::string, std::optional<UniDicEntry>>& cache,
+                                       std::optional<UniDicEntry> (UniDicSearch::*row)(const std::string&),
+                                       const std::string& word);
 
   Razudud::CorpusBase* corpus;
   StatementCache statements;
   LruCache<std::string, std::optional<UniDicEntry>> lookup_cache{2048};
+  LruCache<std::string, std::optional<UniDicEntry>> cheapest_cache{2048};
   UniDicAvailability availability = UniDicAvailability::Unknown;
   std::int64_t last_probe = 0;  // steady-clock nanoseconds of the last look
   Clock clock;

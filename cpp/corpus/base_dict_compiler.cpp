@@ -1,0 +1,170 @@
+#include "dicts/base_dict_compiler.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "corpus/corpus_access_point.h"
+#include "corpus/sql_identifier.h"
+#include "metrics/metrics.h"
+#include "settings/settings_manager.h"
+#include "tinylog/tinylog.h"
+#include "update/scratch.h"
+
+namespace {
+
+// A connection's companions: SQLite leaves them beside the file.
+constexpr const char* kFileAndCompanions[] = {"", "-wal", "-shm", "-journal"};
+
+std::string chooseFile(std::string const& fileName) {
+  if (!fileName.empty()) return fileName;
+  VLOG_DEBUG("Filename is empty, using temporary filename\n");
+  return newDictionaryScratchFile();
+}
+
+bool pathExists(std::string const& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
+         !ec;
+}
+
+bool connected(std::shared_ptr<Razudud::CorpusAccessPoint> const& corpus) {
+  if (corpus && corpus->database()) return true;
+  VLOG_DEBUG("Database is not initialized\n");
+  return false;
+}
+
+}  // namespace
+
+std::string newDictionaryScratchFile() { return Scratch::newFile("dict"); }
+
+BaseDictCompiler::BaseDictCompiler(std::string const& fileName, std::string label,
+                                   std::vector<Table> tables)
+    : dbPath(chooseFile(fileName)),
+      label_(std::move(label)),
+      tables_(std::move(tables)),
+      // A caller's existing database is never the compiler's to delete.
+      ownsFile_(fileName.empty() || !pathExists(fileName)) {}
+
+BaseDictCompiler::~BaseDictCompiler() {
+  VLOG_DEBUG("Closing the dictionary {}\n", label_);
+  // The connection goes first, so SQLite can fold and remove its companions.
+  corpus.reset();
+  if (!ownsFile_ || dbPath.empty()) return;
+  for (const char* suffix : kFileAndCompanions) std::remove((dbPath + suffix).c_str());
+}
+
+bool BaseDictCompiler::dropTables(std::vector<Table> const& ids) {
+  for (Table id : ids) corpus->dropTable(tableNameById.at(id).c_str());
+  return true;
+}
+
+bool BaseDictCompiler::createOwnTables(std::vector<Table> const& ids, const char* lineBreak) {
+  if (!connected(corpus)) return false;
+  drop();
+  std::string sql;
+  for (Table id : ids) sql += createTableSql(id, false) + "\n";
+  VLOG_DEBUG("Creating tables{}{}\n", lineBreak, sql);
+  try {
+    corpus->database()->exec(sql);
+  } catch (SQLite::Exception const& e) {
+    VLOG_DEBUG("{}: {} at {} {}:{}", "Exception", e.what(), "createTables", __FILE__, __LINE__);
+    return false;
+  }
+  return true;
+}
+
+std::optional<CompileStatus> BaseDictCompiler::readSettings(bool force, std::size_t urlsNeeded,
+                                                            Settings::DictionaryEntry& entry) {
+  const std::string key = getSelfName();
+  VLOG_DEBUG("Starting {}update of {}\n", force ? "forced " : "", key);
+  entry = Settings::SettingsManager::get().getDictionarySettings(key);
+  if (!force && !entry.enabled) {
+    VLOG_DEBUG("Dictionary {} is disabled\n", key);
+    return Disabled;
+  }
+  if (entry.urls.size() < urlsNeeded) {
+    VLOG_DEBUG("Dictionary {} is not configured properly\n", key);
+    return NotConfigured;
+  }
+  return std::nullopt;
+}
+
+std::optional<CompileStatus> BaseDictCompiler::checkServerDate(bool force,
+                                                               Settings::DictionaryEntry const& entry,
+                                                               std::string const& url,
+                                                               long& serverTime) {
+  serverTime = 0;
+  VLOG_DEBUG("Current dictionary's date: {}", formatTime(static_cast<long>(entry.last_update)));
+  if (entry.last_update == 0) return std::nullopt;
+  serverTime = urlGetDatetime(url);
+  VLOG_DEBUG("Server dictionary's date: {}", formatTime(serverTime));
+  // No date (0 or -1) never counts as up to date.
+  if (!force && serverTime > 0 && entry.last_update >= serverTime) {
+    VLOG_DEBUG("Up to date\n");
+    return UpToDate;
+  }
+  return std::nullopt;
+}
+
+std::optional<CompileStatus> BaseDictCompiler::openAndCreateTables() {
+  const std::string key = getSelfName();
+  // An empty path would open the main corpus, whose rows drop() would delete.
+  if (dbPath.empty()) {
+    VLOG_DEBUG("No file to compile the dictionary {} into\n", key);
+    return TablesFailed;
+  }
+  VLOG_DEBUG("Opening the dictionary {} as {}\n", key, dbPath);
+  corpus = std::make_shared<Razudud::CorpusAccessPoint>(dbPath);
+  if (!createTables()) return TablesFailed;
+  return std::nullopt;
+}
+
+std::string BaseDictCompiler::downloadToScratch(std::string const& url) {
+  // The scratch file exists already, empty: hence force.
+  return downloadURL(url, newDictionaryScratchFile(), true);
+}
+
+bool BaseDictCompiler::anyRows() {
+  for (Table id : tables_) {
+    SQLite::Statement probe(*corpus->database(),
+                            "SELECT EXISTS(SELECT 1 FROM " +
+                                Razudud::quoteIdentifier(tableNameById.at(id)) + ");");
+    if (probe.executeStep() && probe.getColumn(0).getInt() != 0) return true;
+  }
+  return false;
+}
+
+CompileStatus BaseDictCompiler::parseInTransaction(std::function<bool()> const& parse) {
+  std::optional<SQLite::Transaction> transaction;
+  transaction.emplace(*corpus->database());
+  if (!parse()) {
+    transaction.reset();  // rolls back
+    return ParseFailed;
+  }
+  // An empty or cut-short source must not be merged over a filled dictionary.
+  if (!anyRows()) {
+    VLOG_DEBUG("{} compiled no rows; keeping the installed dictionary\n", getSelfName());
+    transaction.reset();
+    return ParseFailed;
+  }
+  transaction->commit();
+  return Compiled;
+}
+
+CompileStatus BaseDictCompiler::compileOneSource(bool force) {
+  Settings::DictionaryEntry entry;
+  if (auto status = readSettings(force, 1, entry)) return *status;
+  const std::string url = entry.urls.front();
+  long serverTime = 0;
+  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
+  if (auto status = openAndCreateTables()) return *status;
+  const std::string file = downloadToScratch(url);
+  if (file.empty()) return DownloadFailed;
+  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
+  if (status == Compiled) std::remove(file.c_str());
+  return status;
+}

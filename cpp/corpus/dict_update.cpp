@@ -1,0 +1,331 @@
+// Building the main corpus from the public sources: one dictionary's
+// compile, merge and stamp; the named and by-name updates; the full run with
+// its progress tokens and cancel checkpoints.
+#include <libxml/xmlmemory.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "corpus/corpus_access_point.h"
+#include "corpus/dict_registry.h"
+#include "corpus/update_cancellation.h"
+#include "dicts/dict_mgmt.h"
+#include "dicts/jlpt_dict_compiler.h"
+#include "dicts/published_corpus.h"
+#include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/wordnet_synonyms_compiler.h"
+#include "metrics/metrics.h"
+#include "settings/paths.h"
+#include "settings/settings_manager.h"
+#include "tinylog/tinylog.h"
+#include "update/scratch.h"
+
+namespace DictManagement {
+
+namespace {
+
+struct ProgressText {
+  const char* token;
+  const char* text;
+};
+
+constexpr ProgressText kProgressTexts[] = {
+    {"dict.jlpt", "Updating the JLPT dictionary"},
+    {"dict.jmdict", "Updating the JM dict"},
+    {"dict.tatoeba", "Updating the Tatoeba dict"},
+    {"dict.tatoeba_audio", "Updating the Tatoeba audio"},
+    {"dict.kanjidic", "Updating the Kanji dict"},
+    {"dict.kanjivg", "Updating the KanjiVG dict"},
+    {"dict.wordnet", "Updating the WordNet synonyms"},
+    {"dict.unidic", "Updating the UniDic"},
+    {"settings", "Updating the settings"},
+    {"done", "Update completed"},
+    {"cancelling", "Cancelling update..."},
+    {"cancelled", "Update cancelled."},
+};
+
+struct UpdateStep {
+  int percent;
+  const char* token;
+  const char* name;
+};
+
+constexpr UpdateStep kSteps[] = {
+    {10, "dict.jlpt", "JLPT"},           {20, "dict.jmdict", "JMDICT"},
+    {30, "dict.tatoeba", "TATOEBA"},     {40, "dict.tatoeba_audio", "TATOEBA_AUDIO"},
+    {50, "dict.kanjidic", "KANJIDICT"},  {60, "dict.kanjivg", "KANJI_VG"},
+    {70, "dict.wordnet", "WORDNET_SYN"}, {80, "dict.unidic", "UNIDIC"},
+};
+
+struct PresenceProbe {
+  const char* name;
+  bool (*empty)();
+};
+
+constexpr PresenceProbe kPresence[] = {
+    {"JMDICT", isJmDictEmpty},        {"KANJIDICT", isKanjiEmpty},       {"KANJI_VG", isKanjiVGEmpty},
+    {"TATOEBA", isTatoebaDictEmpty},  {"TATOEBA_AUDIO", isTatoebaAudioEmpty}, {"JLPT", isJLPTdictEmpty},
+    {"UNIDIC", isUniDicEmpty},        {"WORDNET_SYN", isWordNetSynonymsEmpty},
+};
+
+bool isPresentInCorpus(const std::string& name) {
+  const std::string normalized = normalizeDictionaryName(name);
+  for (const auto& probe : kPresence)
+    if (normalizeDictionaryName(probe.name) == normalized) return !probe.empty();
+  return true;
+}
+
+void retireStagedCorpus() {
+  const std::string pending = pendingCorpusPath(Settings::getMainDatabasePath());
+  std::error_code ec;
+  if (std::filesystem::remove(pending, ec))
+    VLOG_INFO("Building from the sources: discarded the staged corpus at {}\n", pending);
+}
+
+// Between dictionaries: a pending request becomes the cancelled state.
+bool cancelCheckpoint(UpdateReport& report, const ProgressCallback& progress, int percent) {
+  if (!takeUpdateCancelRequest()) return false;
+  if (progress) progress(percent, "cancelling");
+  report.cancelled = true;
+  return true;
+}
+
+void* mallocFunc(size_t size) { return std::malloc(size); }
+void* reallocFunc(void* block, size_t size) { return std::realloc(block, size); }
+void freeFunc(void* block) { std::free(block); }
+char* strdupFunc(const char* text) { return ::strdup(text); }
+
+bool installXmlMemoryFunctions() { return xmlMemSetup(freeFunc, mallocFunc, reallocFunc, strdupFunc) == 0; }
+
+// What a single update does with the flags: a cancelled state from an
+// earlier run never stops it, and a request it leaves is consumed.
+class SingleUpdateScope {
+ public:
+  SingleUpdateScope() { clearUpdateCancelled(); }
+  ~SingleUpdateScope() { takeUpdateCancelRequest(); }
+  SingleUpdateScope(const SingleUpdateScope&) = delete;
+  SingleUpdateScope& operator=(const SingleUpdateScope&) = delete;
+};
+
+}  // namespace
+
+CompileStatus updateDictionaryDetailed(BaseDictCompiler& compiler, bool force) {
+  VELRA_TIMED_AS("updateDictionaryDetailed");
+  Scratch::Job job("dictionary");
+  CompileStatus status = compiler.compile(force);
+  if (status == CompileStatus::UpToDate && !force) {
+    const std::string name = compiler.getSelfName();
+    if (!isPresentInCorpus(name)) {
+      VLOG_INFO("Dictionary {} is up to date but missing from the corpus — importing anyway\n", name);
+      status = compiler.compile(true);
+    }
+  }
+  switch (status) {
+    case CompileStatus::UpToDate:
+      VLOG_DEBUG("Dictionary {} is up to date, skipped\n", compiler.getSelfName());
+      return status;
+    case CompileStatus::Disabled:
+      VLOG_DEBUG("Dictionary {} is disabled, skipped\n", compiler.getSelfName());
+      return status;
+    case CompileStatus::Compiled:
+      break;
+    default:
+      return status;
+  }
+  VLOG_DEBUG("Dictionary compiled successfully\n");
+  auto corpus = std::make_shared<Razudud::CorpusAccessPoint>("");
+  VLOG_DEBUG("Merging to the main database\n");
+  const std::string name = compiler.getSelfName();
+  if (!corpus->mergeDatabase(compiler.dbPath)) {
+    VLOG_DEBUG("Dictionary {} compiled but could not be merged\n", name);
+    return CompileStatus::TablesFailed;
+  }
+  VLOG_DEBUG("Dictionary {} updated successfully\n", name);
+  auto& settings = Settings::SettingsManager::get();
+  auto entry = settings.getDictionarySettings(name);
+  entry.last_update = static_cast<std::int64_t>(std::time(nullptr));
+  settings.setDictionarySettings(name, entry);
+  return CompileStatus::Compiled;
+}
+
+// Nothing calls it: an update on a compiler its caller built.
+bool updateWithCompiler(BaseDictCompiler& compiler, bool force) {
+  return updateDictionaryDetailed(compiler, force) < CompileStatus::TablesFailed;
+}
+
+namespace {
+
+template <typename Make>
+bool namedUpdate(Make make, bool force) {
+  SingleUpdateScope flags;
+  auto compiler = make("");
+  if (!compiler) return false;
+  return updateDictionaryDetailed(*compiler, force) < CompileStatus::TablesFailed;
+}
+
+}  // namespace
+
+bool updateJLPTdict() {
+  VELRA_TIMED_AS("updateJLPTdict");
+  return namedUpdate(JlptCompilerPtr, false);
+}
+
+namespace {
+
+// The named updates of dictionaries whose compiler comes from the registry.
+bool registryUpdate(const char* name, bool force) {
+  SingleUpdateScope flags;
+  const auto* entry = findRegistryEntry(name);
+  auto compiler = entry && entry->factory ? entry->factory() : nullptr;
+  if (!compiler) return false;
+  return updateDictionaryDetailed(*compiler, force) < CompileStatus::TablesFailed;
+}
+
+}  // namespace
+
+bool updateKanji(bool force) {
+  VELRA_TIMED_AS("updateKanji");
+  return registryUpdate("KANJIDICT", force);
+}
+bool updateKanjiVG(bool force) {
+  VELRA_TIMED_AS("updateKanjiVG");
+  return registryUpdate("KANJI_VG", force);
+}
+bool updateJmDict(bool force) {
+  VELRA_TIMED_AS("updateJmDict");
+  return registryUpdate("JMDICT", force);
+}
+bool updateTatoebaDict(bool force) {
+  VELRA_TIMED_AS("updateTatoebaDict");
+  return registryUpdate("TATOEBA", force);
+}
+bool updateTatoebaAudio(bool force) {
+  VELRA_TIMED_AS("updateTatoebaAudio");
+  return namedUpdate(TatoebaAudioCompilerPtr, force);
+}
+bool updateWordNetSynonyms(bool force) {
+  VELRA_TIMED_AS("updateWordNetSynonyms");
+  return namedUpdate(WordNetSynonymsCompilerPtr, force);
+}
+bool updateUniDic(bool force) {
+  VELRA_TIMED_AS("updateUniDic");
+  return registryUpdate("UNIDIC", force);
+}
+
+bool updateOneDictionary(const std::string& name, bool force) {
+  VELRA_TIMED_AS("updateOneDictionary");
+  SingleUpdateScope flags;
+  retireStagedCorpus();
+  const auto* entry = findRegistryEntry(name);
+  if (!entry) {
+    VLOG_DEBUG("Unknown dictionary name: {}\n", name);
+    const auto names = getAvailableDictionaryNames();
+    if (!names.empty()) {
+      std::string joined;
+      for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
+      VLOG_DEBUG("Available dictionaries: {}\n", joined);
+    }
+    return false;
+  }
+  auto compiler = entry->factory ? entry->factory() : nullptr;
+  if (!compiler) {
+    VLOG_DEBUG("Failed to construct compiler for {}\n", entry->name);
+    return false;
+  }
+  // JLPT has no settings section: its compiler reads none and always runs.
+  const bool readsSettings = std::strcmp(entry->name, "JLPT") != 0;
+  if (!force && readsSettings && !Settings::SettingsManager::get().getDictionarySettings(entry->name).enabled) {
+    std::fprintf(stderr, "Dictionary '%s' is disabled in settings.\n", entry->name);
+    std::fputs("  Re-run with --force to enable and download.\n", stderr);
+    return false;
+  }
+  return updateDictionaryDetailed(*compiler, force) < CompileStatus::TablesFailed;
+}
+
+UpdateReport updateDatabasesDetailed(const ProgressCallback& progress) {
+  VELRA_TIMED_AS("updateDatabasesDetailed");
+  VLOG_DEBUG("Starting dictionary update\n");
+  retireStagedCorpus();
+  clearUpdateCancelled();
+  const auto start = std::chrono::steady_clock::now();
+  UpdateReport report;
+  if (!installXmlMemoryFunctions()) {
+    VLOG_DEBUG("Failed to reallocate memory functions\n");
+    return report;
+  }
+  for (const auto& step : kSteps) {
+    if (tinylog::is_enabled(tinylog::info)) VLOG_INFO("{}\n", describeProgress(step.token));
+    if (progress) progress(step.percent, step.token);
+    if (cancelCheckpoint(report, progress, step.percent)) return report;
+    const auto* entry = findRegistryEntry(step.name);
+    auto compiler = entry && entry->factory ? entry->factory() : nullptr;
+    if (!compiler) {
+      VLOG_DEBUG("No compiler for {}\n", step.name);
+      report.failed.emplace_back(step.name);
+      return report;
+    }
+    CompileStatus status;
+    try {
+      status = updateDictionaryDetailed(*compiler, false);
+    } catch (const std::exception& e) {
+      VLOG_INFO("Dictionary {} threw during update: {}\n", step.name, e.what());
+      report.failed.emplace_back(step.name);
+      return report;
+    }
+    if (cancelCheckpoint(report, progress, step.percent)) return report;
+    switch (status) {
+      case CompileStatus::UpToDate: report.alreadyCurrent.emplace_back(step.name); break;
+      case CompileStatus::Disabled: report.disabled.emplace_back(step.name); break;
+      case CompileStatus::Compiled:
+        VLOG_DEBUG("{} updated successfully\n", step.name);
+        report.updated.emplace_back(step.name);
+        break;
+      default:
+        VLOG_DEBUG("Failed to update {}\n", step.name);
+        report.failed.emplace_back(step.name);
+        return report;
+    }
+  }
+  if (progress) progress(90, "settings");
+  if (cancelCheckpoint(report, progress, 90)) return report;
+  if (!reindexDatabases()) {
+    VLOG_DEBUG("Failed to reindex databases\n");
+    report.failed.emplace_back("reindex");
+    return report;
+  }
+  if (cancelCheckpoint(report, progress, 95)) return report;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  VLOG_DEBUG("In total the update took {0}s\n", seconds.count());
+  if (progress) progress(100, "done");
+  report.success = true;
+  VLOG_INFO("Dictionary update finished: {} updated, {} already current, {} disabled, {} failed",
+            report.updated.size(), report.alreadyCurrent.size(), report.disabled.size(), report.failed.size());
+  return report;
+}
+
+bool updateDatabases(const ProgressCallback& progress) {
+  VELRA_TIMED_AS("updateDatabases");
+  return updateDatabasesDetailed(progress).success;
+}
+
+std::vector<std::string> progressTokens() {
+  std::vector<std::string> tokens;
+  for (const auto& p : kProgressTexts) tokens.emplace_back(p.token);
+  return tokens;
+}
+
+const char* describeProgress(const char* token) {
+  if (!token) return "";
+  for (const auto& p : kProgressTexts)
+    if (std::strcmp(p.token, token) == 0) return p.text;
+  return token;
+}
+
+}  // namespace DictManagement

@@ -1,0 +1,96 @@
+#include "dicts/tatoeba_audio_compiler.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "corpus/corpus_access_point.h"
+#include "dicts/delimited_reader.h"
+#include "dicts/unpacker.h"
+#include "metrics/metrics.h"
+#include "settings/settings_manager.h"
+#include "tinylog/tinylog.h"
+
+namespace {
+
+constexpr const char kKey[] = "TATOEBA_AUDIO";
+
+}  // namespace
+
+std::unique_ptr<TatoebaAudioCompiler> TatoebaAudioCompilerPtr(std::string const& fileName) {
+  return std::make_unique<TatoebaAudioCompiler>(fileName);
+}
+
+TatoebaAudioCompiler::TatoebaAudioCompiler(std::string const& fileName)
+    : BaseDictCompiler(fileName, "Tatoeba Audio", {Table::TatoebaAudio}) {}
+
+std::string TatoebaAudioCompiler::getSelfName() { return kKey; }
+
+bool TatoebaAudioCompiler::drop() { return dropTables({Table::TatoebaAudio}); }
+
+bool TatoebaAudioCompiler::createTables() { return createOwnTables({Table::TatoebaAudio}); }
+
+CompileStatus TatoebaAudioCompiler::compile(bool force) {
+  VELRA_TIMED();
+  Settings::DictionaryEntry entry;
+  if (auto status = readSettings(force, 1, entry)) return *status;
+  const std::string url = entry.urls.front();
+  long serverTime = 0;
+  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
+  const bool dateAsked = entry.last_update != 0;
+  if (auto status = openAndCreateTables()) return *status;
+  const std::string file = downloadToScratch(url);
+  if (file.empty()) return DownloadFailed;
+  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
+  if (status != Compiled) return status;
+  std::remove(file.c_str());
+  if (!dateAsked) serverTime = urlGetDatetime(url);
+  entry.last_update = serverTime;  // as it came: 0 for a failed request, -1 for none sent
+  if (!Settings::SettingsManager::get().setDictionarySettings(kKey, entry)) return NotConfigured;
+  return Compiled;
+}
+
+bool TatoebaAudioCompiler::parseDictionary(std::string const& file) {
+  VELRA_TIMED();
+  VLOG_DEBUG("Opening {0} for parsing\n", file);
+  const std::string working = file + ".unpacked";
+  if (!Unpacker{file, BZ2}.extract(working)) {
+    VLOG_DEBUG("Could not extract file {}\n", file);
+    std::remove(working.c_str());
+    return false;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t rows = DelimitedReader::countRows(working);
+  // Tatoeba's exports have no quoting: a double quote is text.
+  DelimitedReader reader(working, '\t', false);
+  try {
+    SQLite::Statement insert(
+        *corpus->database(),
+        fmt::format("INSERT OR REPLACE INTO {}(ID,AudioID,Author,License,AuthorLink) VALUES (?,?,?,?,?);",
+                    tableNameById.at(Table::TatoebaAudio)));
+    DelimitedRow row;
+    std::size_t done = 0, lastPercent = 0;
+    while (reader.next(row)) {
+      insert.bind(1, row.u32(0));
+      insert.bind(2, row.u32(1));
+      for (int cell = 2; cell <= 4; ++cell) insert.bind(cell + 1, std::string(row.text(static_cast<std::size_t>(cell))));
+      insert.exec();
+      insert.reset();
+      const std::size_t percent = ++done * 100 / rows;
+      if (percent != lastPercent) {
+        VLOG_DEBUG("Progress: {}%\n", percent);
+        lastPercent = percent;
+      }
+    }
+  } catch (SQLite::Exception const& e) {
+    // Committing the rows read so far would merge a cut-off table.
+    VLOG_DEBUG("{}: {} at {} {}:{}", "Exception", e.what(), "parseDictionary", __FILE__, __LINE__);
+    std::remove(working.c_str());
+    return false;
+  }
+  VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
+  std::remove(working.c_str());
+  return true;
+}

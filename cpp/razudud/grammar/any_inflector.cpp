@@ -1,0 +1,171 @@
+// The verb-class picker of AnyInflector. The ichidan module takes every word
+// in る, so the picker first asks what tells a class for sure: the irregular
+// verbs, the dictionary's parts of speech, -zuru verbs, irregular compounds by
+// spelling, the godan verbs whose writing hides their vowel, and a kana
+// before る outside the i- and e-rows; only then the modules, ichidan first.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "grammar/inflector_base.h"
+#include "luabind/lua_exception.h"
+#include "razudud/grammar/godan_ru_spellings.h"
+#include "razudud/grammar/verb_inflectors.h"
+#include "razudud/kana/kana_classes.h"
+#include "razudud/kana/romaji.h"
+#include "razudud/unicode/unicode_convert.h"
+#include "search/dict_search.h"
+#include "search/dict_search_jmdict.h"
+#include "tinylog/tinylog.h"
+
+namespace Grammar {
+namespace {
+
+enum class VerbClass { None, Ichidan, Godan, Irregular, Zuru };
+
+constexpr std::array<std::string_view, 5> kIrregularWords = {"する", "為る", "くる", "来る", "來る"};
+
+bool startsWith(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
+
+bool endsWith(std::u32string_view text, std::u32string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The parts of speech of the entries of the written form, or, when it has
+// none, of the reading.
+std::vector<std::string> dictionaryPos(const std::string& word) {
+  auto& search = Search::DictSearch::sharedInstance();
+  if (!search || !search->jmdict) return {};
+  Search::DictSearch::JMDICT& jmdict = *search->jmdict;
+  auto ids = jmdict.id_by_kanji(word);
+  if (ids.empty()) ids = jmdict.id_by_reading(word);
+  std::vector<std::string> pos;
+  for (unsigned int id : ids)
+    for (std::string& text : jmdict.pos_by_id(id)) pos.push_back(std::move(text));
+  return pos;
+}
+
+VerbClass byDictionary(const std::string& word) {
+  const std::vector<std::string> pos = dictionaryPos(word);
+  auto any = [&](auto test) { return std::any_of(pos.begin(), pos.end(), test); };
+  // JMdict's vz text starts with "Ichidan verb - zuru verb".
+  if (any([](const std::string& p) { return p.find("zuru verb") != std::string::npos; }))
+    return VerbClass::Zuru;
+  if (any([](const std::string& p) { return startsWith(p, "Ichidan"); })) return VerbClass::Ichidan;
+  if (any([](const std::string& p) { return startsWith(p, "Godan"); })) return VerbClass::Godan;
+  if (any([](const std::string& p) {
+        const std::string low = lowered(p);
+        return low.find("suru verb") != std::string::npos || low.find("kuru verb") != std::string::npos;
+      }))
+    return VerbClass::Irregular;
+  return VerbClass::None;
+}
+
+bool isKanji(char32_t c) { return KanaProc::isJKanji(c) || c == U'々'; }
+bool isKana(char32_t c) { return KanaProc::isJHiragana(c) || KanaProc::isJKatakana(c); }
+
+// 勉強する, テストする, ぼんやりする, 持ってくる, 持って来る; not こする.
+bool isIrregularCompound(std::u32string_view text) {
+  if (endsWith(text, U"来る") || endsWith(text, U"來る")) return true;
+  if (endsWith(text, U"くる") && text.size() > 2) {
+    const char32_t before = text[text.size() - 3];
+    return before == U'て' || before == U'で';
+  }
+  if (endsWith(text, U"する") || endsWith(text, U"為る")) {
+    const std::u32string_view head = text.substr(0, text.size() - 2);
+    if (head.empty()) return false;
+    const char32_t before = head.back();
+    return isKanji(before) || KanaProc::isJKatakana(before) || head.size() >= 2;
+  }
+  return false;
+}
+
+// とる, わかる, ある: a kana before る outside the i- and e-rows (ず aside).
+bool isGodanBySpelling(std::u32string_view text) {
+  if (text.size() < 2 || text.back() != U'る') return false;
+  const char32_t before = text[text.size() - 2];
+  if (!isKana(before) || before == U'ず' || before == U'ズ') return false;
+  return !KanaProc::isEndsWithI(before) && !KanaProc::isEndsWithE(before);
+}
+
+VerbClass bySpelling(const std::string& word) {
+  const std::u32string text = UnicodeConvert::toUTF32(word);
+  if (detail::isZuruVerb(word)) return VerbClass::Zuru;
+  if (isIrregularCompound(text)) return VerbClass::Irregular;
+  if (detail::isHiddenVowelGodan(word)) return VerbClass::Godan;
+  if (isGodanBySpelling(text)) return VerbClass::Godan;
+  return VerbClass::None;
+}
+
+// The inflector of the class bound to the word; throws
+// LuaScripting::LuaException on refusal.
+std::unique_ptr<BaseInflector> bound(VerbClass verbClass, const std::string& word) {
+  switch (verbClass) {
+    case VerbClass::Ichidan: {
+      auto inflector = std::make_unique<IchidanInflector>();
+      inflector->plainForm(word);
+      return inflector;
+    }
+    case VerbClass::Godan: {
+      auto inflector = std::make_unique<GodanInflector>();
+      inflector->plainForm(word);
+      return inflector;
+    }
+    case VerbClass::Irregular: {
+      auto inflector = std::make_unique<detail::IrregularVerbInflector>();
+      inflector->bindVerb(word);
+      return inflector;
+    }
+    case VerbClass::Zuru: {
+      auto inflector = std::make_unique<detail::ZuruVerbInflector>();
+      inflector->bindVerb(word);
+      return inflector;
+    }
+    case VerbClass::None: break;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<BaseInflector> tryBound(VerbClass verbClass, const std::string& word) {
+  if (verbClass == VerbClass::None) return nullptr;
+  try {
+    return bound(verbClass, word);
+  } catch (const LuaScripting::LuaException&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<BaseInflector> AnyInflector::createInflector() {
+  const bool irregularWord =
+      std::find(kIrregularWords.begin(), kIrregularWords.end(), plain_) != kIrregularWords.end();
+  if (irregularWord) {
+    if (auto inflector = tryBound(VerbClass::Irregular, plain_)) return inflector;
+  }
+  if (auto inflector = tryBound(byDictionary(plain_), plain_)) return inflector;
+  if (auto inflector = tryBound(bySpelling(plain_), plain_)) return inflector;
+  try {
+    return bound(VerbClass::Ichidan, plain_);
+  } catch (const LuaScripting::LuaException&) {
+    VLOG_DEBUG("Not an ichidan verb\n");
+  }
+  try {
+    return bound(VerbClass::Godan, plain_);
+  } catch (const LuaScripting::LuaException&) {
+    VLOG_DEBUG("Not a godan verb\n");
+  }
+  return nullptr;
+}
+
+}  // namespace Grammar

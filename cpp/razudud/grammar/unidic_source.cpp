@@ -1,0 +1,7 @@
+#include "grammar/unidic_source.h"
+
+namespace Grammar {
+
+IUniDicSource::~IUniDicSource() = default;
+
+}  // namespace Grammar

@@ -1,0 +1,34 @@
+// The verb inflectors that AnyInflector binds besides the two Lua classes:
+// the irregular verbs (する, くる and their compounds) and the -zuru verbs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "grammar/inflector_base.h"
+
+namespace Grammar::detail {
+
+// Opens "IrregularInflector" on the tail (する, 為る, くる, 来る, 來る) and puts
+// the text before it in front of every form; a 来る/來る tail writes each
+// form's first kana with its kanji. Forms the table lacks are empty; the
+// potential is できる or こられる. A word without such a tail is refused.
+class IrregularVerbInflector : public BaseInflector {
+ public:
+  IrregularVerbInflector();
+  ~IrregularVerbInflector() override;
+  IrregularVerbInflector& bindVerb(const std::string& word);
+};
+
+// 信ずる conjugates as 信じる: an ichidan inflector bound to the -jiru form,
+// whose plain form stays the word.
+class ZuruVerbInflector : public IchidanInflector {
+ public:
+  ~ZuruVerbInflector() override;
+  ZuruVerbInflector& bindVerb(const std::string& word);
+};
+
+// Whether the word ends in ずる after a kanji (信ずる, 感ずる; not ゆずる).
+bool isZuruVerb(const std::string& word);
+
+}  // namespace Grammar::detail

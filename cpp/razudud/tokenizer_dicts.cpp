@@ -1,0 +1,142 @@
+#include "tokenizer/jmdict_tokenizer_dict.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "metrics/metrics.h"
+#include "razudud/unicode/unicode_convert.h"
+#include "tinylog/tinylog.h"
+
+namespace Tokenizer {
+
+namespace {
+
+// Hashes and compares owned strings and spans alike, so a probe needs no copy.
+// Not noexcept on purpose: libstdc++ then keeps each node's hash code, as it
+// does for std::hash of strings, and a probe compares codes before texts.
+struct SpanHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u32string_view text) const {
+    return std::hash<std::u32string_view>{}(text);
+  }
+};
+
+struct SpanEqual {
+  using is_transparent = void;
+  bool operator()(std::u32string_view a, std::u32string_view b) const noexcept { return a == b; }
+};
+
+struct SurfaceIndex {
+  std::once_flag built;
+  // Set once the build has finished: probes then skip call_once, which
+  // always enters the threads library.
+  std::atomic<bool> ready{false};
+  std::unordered_set<std::u32string, SpanHash, SpanEqual> forms;
+  bool hasForms = false;
+};
+
+SurfaceIndex& surfaceIndex() {
+  static SurfaceIndex index;
+  return index;
+}
+
+void buildSurfaceIndex(SurfaceIndex& index, Search::DictSearch::JMDICT& jmdict) {
+  VELRA_TIMED_AS("buildSurfaceIndex");
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> all = jmdict.all_surface_forms();
+  index.forms.reserve(all.size());
+  for (const std::string& form : all) {
+    std::u32string decoded = UnicodeConvert::detail::utf8ToUtf32(form);
+    if (!decoded.empty()) index.forms.insert(std::move(decoded));
+  }
+  index.hasForms = !index.forms.empty();
+  const double ms = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count()) /
+                    1e6;
+  VLOG_INFO("Tokenizer surface index: {} forms in {:.0f} ms{}\n", index.forms.size(), ms,
+            index.hasForms ? "" : " (empty — falling back to per-probe SQL)");
+}
+
+// The span as UTF-8; a span that does not encode gives "".
+std::string utf8Of(std::u32string_view text) {
+  return UnicodeConvert::detail::utf32ToUtf8(std::u32string(text));
+}
+
+// Priority tags by band: any tag of a band adds the band's score once.
+struct TagBand {
+  const char* tags[4];
+  unsigned score;
+};
+constexpr TagBand kTagBands[] = {
+    {{"news1", "ichi1", "spec1", "gai1"}, 50},
+    {{"news2", "ichi2", "spec2", "gai2"}, 20},
+};
+constexpr std::string_view kFrequencyTag = "nf";
+constexpr unsigned kFrequencyRanks = 48;  // nf01 .. nf48 add 48 .. 1
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+JMDictTokenizerDict::~JMDictTokenizerDict() = default;
+
+bool JMDictTokenizerDict::contains(std::u32string_view text) const {
+  if (!jmdict) return false;
+  SurfaceIndex& index = surfaceIndex();
+  if (!index.ready.load(std::memory_order_acquire)) {
+    std::call_once(index.built, [&] { buildSurfaceIndex(index, *jmdict); });
+    index.ready.store(true, std::memory_order_release);
+  }
+  if (index.hasForms) return index.forms.find(text) != index.forms.end();
+  const std::string word = utf8Of(text);
+  if (word.empty()) return false;
+  return !jmdict->id_by_kanji(word).empty() || !jmdict->id_by_reading(word).empty();
+}
+
+std::optional<std::uint32_t> JMDictTokenizerDict::lookupId(std::u32string_view text) const {
+  if (!jmdict) return std::nullopt;
+  const std::string word = utf8Of(text);
+  if (word.empty()) return std::nullopt;
+  auto ids = jmdict->id_by_kanji(word);
+  if (ids.empty()) ids = jmdict->id_by_reading(word);
+  if (ids.empty()) return std::nullopt;
+  return ids.front();
+}
+
+unsigned JMDictTokenizerDict::frequency(std::u32string_view text) const {
+  if (!jmdict) return 0;
+  const std::string word = utf8Of(text);
+  if (word.empty()) return 0;
+  unsigned best = 0;
+  for (const std::string& tags : jmdict->priority_tags(word))
+    if (!tags.empty()) best = std::max(best, scoreTags(tags));
+  return best;
+}
+
+unsigned JMDictTokenizerDict::scoreTags(std::string_view tags) {
+  unsigned score = 0;
+  for (const TagBand& band : kTagBands) {
+    for (const char* tag : band.tags) {
+      if (tags.find(tag) != std::string_view::npos) {
+        score += band.score;
+        break;
+      }
+    }
+  }
+  for (std::size_t at = tags.find(kFrequencyTag); at != std::string_view::npos;
+       at = tags.find(kFrequencyTag, at + kFrequencyTag.size())) {
+    const std::size_t digits = at + kFrequencyTag.size();
+    if (digits + 2 > tags.size()) continue;
+    if (!isDigit(tags[digits]) || !isDigit(tags[digits + 1])) continue;
+    const unsigned rank = static_cast<unsigned>((tags[digits] - '0') * 10 + (tags[digits + 1] - '0'));
+    if (rank >= 1 && rank <= kFrequencyRanks) score += kFrequencyRanks + 1 - rank;
+  }
+  return score;
+}
+
+}  // namespace Tokenizer

@@ -1,0 +1,20 @@
+#include "tokenizer/tokenizer.h"
+#include "tokenizer/tokenizer_dict.h"
+
+namespace Tokenizer {
+
+ITokenizer::~ITokenizer() = default;
+
+ITokenizerDict::~ITokenizerDict() = default;
+
+std::optional<std::uint32_t> ITokenizerDict::lookupId(std::u32string_view) const {
+  defaults.fetch_or(kLookupIdBit, std::memory_order_relaxed);
+  return std::nullopt;
+}
+
+unsigned ITokenizerDict::frequency(std::u32string_view) const {
+  defaults.fetch_or(kFrequencyBit, std::memory_order_relaxed);
+  return 0;
+}
+
+}  // namespace Tokenizer

@@ -1,0 +1,37 @@
+// Tokenizer::JMDictTokenizerDict: the tokenizer dictionary over JMdict's
+// written forms and readings, answering contains from a process-wide index.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "search/dict_search_jmdict.h"
+#include "tokenizer/tokenizer_dict.h"
+#include "velra_export.h"
+
+namespace Tokenizer {
+
+class VELRA_API JMDictTokenizerDict : public ITokenizerDict {
+ public:
+  // Borrows the front end; null makes every answer negative.
+  explicit JMDictTokenizerDict(Search::DictSearch::JMDICT* jmdict) : jmdict(jmdict) {}
+  ~JMDictTokenizerDict() override;
+
+  // From the surface index, built once per process on the first call; from
+  // the database per probe while that index is empty.
+  bool contains(std::u32string_view text) const override;
+  // The entry the front end orders first: by written form, else by reading.
+  std::optional<std::uint32_t> lookupId(std::u32string_view text) const override;
+  // The best priority-tag score among the forms equal to the text.
+  unsigned frequency(std::u32string_view text) const override;
+
+  // The score of one element's priority-tag text: 50 for a first-band tag,
+  // 20 for a second-band one, 49 - NN for each nfNN with NN in 1..48.
+  static unsigned scoreTags(std::string_view tags);
+
+ private:
+  Search::DictSearch::JMDICT* jmdict;
+};
+
+}  // namespace Tokenizer

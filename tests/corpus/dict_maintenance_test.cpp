@@ -1,0 +1,138 @@
+// Re-indexing, removing every dictionary and the accent question on real
+// SQLite corpora in the test's own folder; the CRC-32 of dictionary files.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "dicts/dict_mgmt.h"
+#include "settings/paths.h"
+#include "support/child_process.h"
+#include "support/settings_env.h"
+#include "support/temp_dir.h"
+#include "support/test_corpus.h"
+#include "tinylog/tinylog.h"
+
+namespace DictManagement {
+std::uint32_t dictionaryFileCrc32(const std::string& path);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using velra_test::Dict;
+using velra_test::TestCorpus;
+
+std::set<std::string> indexNames(const std::string& path) {
+  SQLite::Database db(path, SQLite::OPEN_READONLY);
+  SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%'");
+  std::set<std::string> names;
+  while (q.executeStep()) names.insert(q.getColumn(0).getString());
+  return names;
+}
+
+class Maintenance : public ::testing::Test {
+ protected:
+  velra_test::SettingsEnv settings;
+  std::string corpus = Settings::getMainDatabasePath();
+};
+
+TEST_F(Maintenance, ReindexCreatesTheCatalogueOfThePresentTablesOnly) {
+  {
+    TestCorpus c(corpus);
+    c.fill(Dict::JLPT).fill(Dict::UniDic);
+    c.db().exec("CREATE TABLE handmade(x TEXT); CREATE INDEX handmade_x ON handmade(x)");
+  }
+  ASSERT_TRUE(DictManagement::reindexDatabases());
+  const std::set<std::string> expected = {"idx_jlpt_level", "idx_jlpt_word", "idx_unidic_surface", "idx_unidic_lemma",
+                                          "idx_unidic_surface_form"};
+  EXPECT_EQ(indexNames(corpus), expected);
+  ASSERT_TRUE(DictManagement::reindexDatabases());
+  EXPECT_EQ(indexNames(corpus), expected);
+}
+
+TEST_F(Maintenance, ReindexOfEveryTableGivesTheWholeCatalogue) {
+  TestCorpus(corpus).createTables().fillAll();
+  ASSERT_TRUE(DictManagement::reindexDatabases());
+  const auto names = indexNames(corpus);
+  EXPECT_EQ(names.size(), 45u);
+  for (const auto& name : names) EXPECT_EQ(name.rfind("idx_", 0), 0u) << name;
+}
+
+TEST_F(Maintenance, ReindexOfACorpusThatCanOnlyBeReadFails) {
+  TestCorpus(corpus).fill(Dict::JLPT);
+  // Readable by the unprivileged child, writable by nobody but the owner.
+  ::chmod(corpus.c_str(), 0644);
+  const fs::path top = settings.dir.path();
+  for (fs::path p = fs::path(corpus).parent_path();; p = p.parent_path()) {
+    ::chmod(p.c_str(), 0755);
+    if (p == top || !p.has_parent_path() || p == p.parent_path()) break;
+  }
+  const int code = velra_test::runUnprivileged([&] {
+    tinylog::Capture log;
+    const bool ok = DictManagement::reindexDatabases();
+    bool line = false;
+    for (const auto& text : log.texts()) line = line || text.rfind("Database reindex failed with: ", 0) == 0;
+    return !ok && line ? 0 : 1;
+  });
+  if (code == velra_test::kCannotDropPrivileges) GTEST_SKIP() << "cannot run unprivileged";
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Maintenance, RemoveDictionariesAnswersWhatTheFileHolds) {
+  // A missing corpus is created empty.
+  EXPECT_TRUE(DictManagement::removeDictionaries());
+  EXPECT_TRUE(fs::exists(corpus));
+  TestCorpus(corpus).createTables().fillAll();
+  EXPECT_TRUE(DictManagement::removeDictionaries());
+  EXPECT_TRUE(DictManagement::isJLPTdictEmpty());
+  SQLite::Database db(corpus, SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name!='sqlite_sequence'").getInt(),
+            0);
+}
+
+TEST_F(Maintenance, RemoveDictionariesOfAFileThatIsNoDatabaseFails) {
+  velra_test::writeFile(corpus, std::string(8192, 'z'));
+  tinylog::Capture log;
+  EXPECT_FALSE(DictManagement::removeDictionaries());
+  bool line = false;
+  for (const auto& text : log.texts()) line = line || text.rfind("Failed to drop all tables with ", 0) == 0;
+  EXPECT_TRUE(line);
+}
+
+TEST_F(Maintenance, AccentQuestion) {
+  EXPECT_FALSE(DictManagement::accentDataMissing());  // no corpus
+  {
+    TestCorpus c(corpus);
+    c.db().exec("CREATE TABLE UniDic(ID INTEGER PRIMARY KEY, surface TEXT); INSERT INTO UniDic(surface) VALUES ('猫')");
+  }
+  EXPECT_TRUE(DictManagement::accentDataMissing());  // no accent column
+  fs::remove(corpus);
+  TestCorpus(corpus).fill(Dict::UniDic);
+  EXPECT_FALSE(DictManagement::accentDataMissing());
+  {
+    SQLite::Database db(corpus, SQLite::OPEN_READWRITE);
+    db.exec("UPDATE UniDic SET accent_type = CASE WHEN ID % 2 = 0 THEN NULL ELSE '' END");
+  }
+  EXPECT_TRUE(DictManagement::accentDataMissing());
+}
+
+TEST(DictionaryFileCrc32, IsTheIeeeChecksum) {
+  velra_test::TempDir dir;
+  struct Case {
+    std::string content;
+    std::uint32_t crc;
+  };
+  const Case cases[] = {{"abc", 0x352441C2u}, {"123456789", 0xCBF43926u}, {"", 0}};
+  for (const auto& c : cases) {
+    velra_test::writeFile(dir.file("f"), c.content);
+    EXPECT_EQ(DictManagement::dictionaryFileCrc32(dir.file("f")), c.crc) << c.content;
+  }
+  EXPECT_EQ(DictManagement::dictionaryFileCrc32(dir.file("missing")), 0u);
+}
+
+}  // namespace

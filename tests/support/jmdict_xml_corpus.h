@@ -1,0 +1,30 @@
+// The real JMdict-layout file of the shared data (267,379 entries), or the
+// entries of it that hold a given written form or reading, loaded into a
+// corpus file: written forms, readings, senses with their numbers, fields and
+// dialects, parts of speech, glosses and misc tags, entities expanded to their
+// descriptions as the compiler stores them. Shared by tests and benchmarks.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <set>
+#include <string>
+
+#include "support/data_dir.h"
+
+namespace velra_test {
+
+inline std::string jmdictXmlPath() { return velra_data::dataPath("jmdict/JMdict.gz").string(); }
+
+// Writes the JMdict tables into db (creating them when missing) from the file
+// at xmlPath: every entry, or only those with a written form or reading in
+// `words`. Returns the number of entries written; throws std::runtime_error
+// when the file cannot be read.
+int loadJmdictXml(SQLite::Database& db, const std::set<std::string>& words = {},
+                  const std::string& xmlPath = jmdictXmlPath());
+
+// The same into a new corpus file at corpusPath, in one transaction.
+int loadJmdictXml(const std::string& xmlPath, const std::string& corpusPath,
+                  const std::set<std::string>& words = {});
+
+}  // namespace velra_test
