@@ -5,6 +5,7 @@
 #include "dicts/dict_mgmt.h"
 #include "dicts/jlpt_dict_compiler.h"
 #include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/tatoeba_dict_compiler.h"
 #include "dicts/unidic_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
 
@@ -24,7 +25,7 @@ const std::vector<DictionaryRegistryEntry>& dictionaryRegistry() {
       {"JMDICT", {}, nullptr},
       {"KANJIDICT", {}, nullptr},
       {"KANJI_VG", {}, nullptr},
-      {"TATOEBA", {}, nullptr},
+      {"TATOEBA", {}, build<TatoebaDictCompiler, TatoebaCompilerPtr>},
       {"TATOEBA_AUDIO", {}, build<TatoebaAudioCompiler, TatoebaAudioCompilerPtr>},
       {"WORDNET_SYN", {"WORDNETSYNONYMS"}, build<WordNetSynonymsCompiler, WordNetSynonymsCompilerPtr>},
       {"JLPT", {}, build<JlptDictCompiler, JlptCompilerPtr>},
