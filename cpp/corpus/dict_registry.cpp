@@ -8,6 +8,7 @@
 #include "dicts/kanji_dict_compiler.h"
 #include "dicts/kanji_vg_dict_compiler_v2.h"
 #include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/tatoeba_dict_compiler.h"
 #include "dicts/unidic_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
 
@@ -27,7 +28,7 @@ const std::vector<DictionaryRegistryEntry>& dictionaryRegistry() {
       {"JMDICT", {}, build<JmdictCompilerV2, JmdictCompilerV2::Create>},
       {"KANJIDICT", {}, build<KanjiDictCompiler, KanjiDictCompilerPtr>},
       {"KANJI_VG", {}, build<KanjiVgDictCompilerV2, KanjiVgDictCompilerV2::Create>},
-      {"TATOEBA", {}, nullptr},
+      {"TATOEBA", {}, build<TatoebaDictCompiler, TatoebaCompilerPtr>},
       {"TATOEBA_AUDIO", {}, build<TatoebaAudioCompiler, TatoebaAudioCompilerPtr>},
       {"WORDNET_SYN", {"WORDNETSYNONYMS"}, build<WordNetSynonymsCompiler, WordNetSynonymsCompilerPtr>},
       {"JLPT", {}, build<JlptDictCompiler, JlptCompilerPtr>},

@@ -25,6 +25,7 @@
 #include "dicts/unidic_compiler.h"
 #include "dicts/published_corpus.h"
 #include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/tatoeba_dict_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
 #include "metrics/metrics.h"
 #include "settings/paths.h"
@@ -179,18 +180,6 @@ bool updateJLPTdict() {
   return namedUpdate(JlptCompilerPtr, false);
 }
 
-namespace {
-
-// The named updates of dictionaries whose compiler comes from the registry.
-bool registryUpdate(const char* name, bool force) {
-  SingleUpdateScope flags;
-  const auto* entry = findRegistryEntry(name);
-  auto compiler = entry && entry->factory ? entry->factory() : nullptr;
-  if (!compiler) return false;
-  return updateDictionaryDetailed(*compiler, force) < CompileStatus::TablesFailed;
-}
-
-}  // namespace
 
 bool updateKanji(bool force) {
   VELRA_TIMED_AS("updateKanji");
@@ -206,7 +195,7 @@ bool updateJmDict(bool force) {
 }
 bool updateTatoebaDict(bool force) {
   VELRA_TIMED_AS("updateTatoebaDict");
-  return registryUpdate("TATOEBA", force);
+  return namedUpdate(TatoebaCompilerPtr, force);
 }
 bool updateTatoebaAudio(bool force) {
   VELRA_TIMED_AS("updateTatoebaAudio");
