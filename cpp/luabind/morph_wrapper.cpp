@@ -2,18 +2,13 @@
 // shared front door's UniDic, with the Lua stemmer's best plain form as the
 // fallback for words that end in hiragana.
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 
 #include "grammar/lemmatizer.h"
+#include "grammar/stemming_fallback.h"
 #include "grammar/unidic_lemmatizer_source.h"
 #include "luabind/binding_kit.h"
-#include "luabind/lua_context.h"
-#include "luabind/lua_table_facade.h"
 #include "luabind/registrations.h"
-#include "razudud/kana/kana_classes.h"
-#include "razudud/unicode/unicode_convert.h"
 #include "search/dict_search.h"
 #include "search/dict_search_unidict.h"
 #include "tinylog/tinylog.h"
@@ -22,22 +17,6 @@ namespace LuaScripting {
 
 namespace {
 
-// The module's own best plain form: "" when it has none, so that a word
-// the stemmer cannot confirm stays not found. The facade is made once,
-// under the Lua mutex taken first (a failed require is tried again), and
-// kept for the process: it must outlive every use, the Lua state's close
-// at exit included.
-std::string stemmedLemma(std::string_view word) {
-  if (word.empty()) return {};
-  const std::u32string codePoints = UnicodeConvert::detail::utf8ToUtf32(word);
-  if (codePoints.empty() || !KanaProc::isJHiragana(codePoints.back())) return {};
-  auto& context = LuaContextManager::getInstance();
-  std::lock_guard lock(context.mutex);
-  static LuaTableFacade* stemmer = nullptr;
-  if (!stemmer) stemmer = new LuaTableFacade("Stemmer");
-  return stemmer->callForString(LuaTableFacade::Function, "getBestPlainForm", std::string(word));
-}
-
 const Grammar::Lemmatizer& getLemmatizer() {
   // The search object is kept alive with the source that borrows its
   // UniDic front end; neither is destroyed.
@@ -45,7 +24,7 @@ const Grammar::Lemmatizer& getLemmatizer() {
     static std::shared_ptr<Search::DictSearch> search = Search::DictSearch::sharedInstance();
     return new Grammar::UniDicLemmatizerSource(search->unidict.get());
   }();
-  static const Grammar::Lemmatizer lemmatizer(*source, stemmedLemma);
+  static const Grammar::Lemmatizer lemmatizer(*source, Grammar::stemmingFallback);
   return lemmatizer;
 }
 

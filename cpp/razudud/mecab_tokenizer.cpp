@@ -3,6 +3,7 @@
 #include <mecab.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "razudud/lexicon_particles.h"
@@ -66,6 +67,14 @@ std::size_t countCodePoints(std::string_view text, std::size_t& at, std::size_t 
     ++count;
   }
   return count;
+}
+
+// The feature up to its first comma, without measuring the whole string
+// (UniDic's run to some 150 bytes).
+std::string firstField(const char* feature) {
+  if (!feature) return {};
+  const char* comma = std::strchr(feature, ',');
+  return comma ? std::string(feature, static_cast<std::size_t>(comma - feature)) : std::string(feature);
 }
 
 }  // namespace
@@ -139,8 +148,7 @@ std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
     token.char_class = classOf(decoded);
     mark(token, decoded);
     tokens.push_back(std::move(token));
-    const std::string_view feature = node->feature ? std::string_view(node->feature) : std::string_view();
-    features.emplace_back(feature.substr(0, feature.find(',')));
+    features.push_back(firstField(node->feature));
   }
   if (options.merge_compounds && dict) mergeCompounds(tokens, features);
   return tokens;

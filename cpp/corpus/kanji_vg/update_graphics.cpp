@@ -1,7 +1,16 @@
 #include "corpus/kanji_vg/update_graphics.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "corpus/confined_xml.h"
+#include "corpus/corpus_access_point.h"
+#include "corpus/database_error_log.h"
+#include "dicts/kanji_vg_dict_compiler_dom.h"
+#include "encoding/base64.h"
+#include "metrics/metrics.h"
+#include "tinylog/tinylog.h"
+
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -23,46 +32,9 @@ constexpr int kParseOptions = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARS
 // itself accepts by default, whatever a host sets process-wide.
 constexpr int kMaxDepth = 256;
 
-struct FreeDocument {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct FreeParser {
-  void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
-};
-using Document = std::unique_ptr<xmlDoc, FreeDocument>;
-
-// The SVG is outside input: no entity is substituted, no DTD or external
-// entity is opened or fetched, nothing is validated and reports go nowhere,
-// whatever a host has set in the library's process-wide defaults (which the
-// parser copies into each new context and the options do not all reset).
-xmlParserInputPtr refuseExternalEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
-void dropReport(void*, xmlErrorPtr) {}
-
-void confine(xmlParserCtxt* parser) {
-  xmlCtxtUseOptions(parser, kParseOptions);
-  parser->options = kParseOptions;  // drops defaulted NOENT, DTDLOAD, DTDATTR, DTDVALID
-  parser->replaceEntities = 0;
-  parser->loadsubset = 0;
-  parser->validate = 0;
-  parser->sax->resolveEntity = refuseExternalEntity;
-  parser->sax->externalSubset = nullptr;
-  parser->sax->serror = dropReport;
-  if (parser->input && !parser->input->filename)
-    parser->input->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST "kanjivg.svg"));
-}
-
-Document parse(const std::string& svg) {
-  if (svg.empty() || svg.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-  std::unique_ptr<xmlParserCtxt, FreeParser> parser(
-      xmlCreateMemoryParserCtxt(svg.data(), static_cast<int>(svg.size())));
-  if (!parser || !parser->sax) return nullptr;
-  confine(parser.get());
-  xmlParseDocument(parser.get());
-  Document doc(parser->myDoc);
-  parser->myDoc = nullptr;
-  if (!parser->wellFormed) return nullptr;
-  return doc;
-}
+// The SVG is outside input: the confined parse opens and fetches nothing,
+// substitutes no entity and reports nowhere.
+ConfinedXml::Document parse(const std::string& svg) { return ConfinedXml::parseMemory(svg, kParseOptions); }
 
 // The attribute by plain name (namespaces not looked at); empty when missing.
 std::string getProp(xmlNode* element, const char* name) {
@@ -155,7 +127,7 @@ void collectStrokeGroups(xmlNode* node, int depth, std::string& groups,
 
 std::vector<KanjiVgStrokePath> strokePathsFromKanjiVgSvg(const std::string& svg) {
   try {
-    const Document doc = parse(svg);
+    const ConfinedXml::Document doc = parse(svg);
     if (!doc) return {};
     std::vector<NumberedPath> found;
     collectStrokePaths(xmlDocGetRootElement(doc.get()), 0, found);
@@ -172,7 +144,7 @@ std::vector<KanjiVgStrokePath> strokePathsFromKanjiVgSvg(const std::string& svg)
 
 std::vector<KanjiVgStrokeGroup> strokeGroupsFromKanjiVgSvg(const std::string& svg) {
   try {
-    const Document doc = parse(svg);
+    const ConfinedXml::Document doc = parse(svg);
     if (!doc) return {};
     std::vector<KanjiVgStrokeGroup> found;
     std::string groups;
@@ -184,3 +156,34 @@ std::vector<KanjiVgStrokeGroup> strokeGroupsFromKanjiVgSvg(const std::string& sv
 }
 
 }  // namespace DictManagement
+
+// --- The whole-document KanjiVG compiler's store of one kanji's SVG. ---
+
+std::string KanjiVgDictCompilerDom::file2base64(std::string const& entry) {
+  VELRA_TIMED_AS("file2base64");
+  const std::string* bytes = svgs_.find(entry);
+  if (!bytes) {
+    VLOG_DEBUG("Could not extract file {}\n", entry);
+    return {};
+  }
+  return base64Encode(bytes->data(), bytes->size());
+}
+
+void KanjiVgDictCompilerDom::updateGraphics(std::string const& id) {
+  VELRA_TIMED_AS("updateGraphics");
+  kanjiCode_ = KanjiVg::kanjiCode(id);
+  const std::string entry = KanjiVg::svgEntryName(id);
+  const std::string svg = file2base64(entry);
+  if (svg.empty()) throw SQLerror(fmt::format("Failed to open the file {}\n", entry));
+  try {
+    SQLite::Statement& insert = statements_(*corpus->database(), "INSERT INTO KanjiVG(KVG,SVG) VALUES (?,?);");
+    insert.bindNoCopy(1, kanjiCode_);
+    insert.bindNoCopy(2, svg);
+    insert.exec();
+  } catch (const SQLite::Exception& error) {
+    // A rejected row fails the parse (the whole-document compiler used to
+    // log it and commit the rest).
+    Razudud::logDatabaseError("Exception", error, "updateGraphics");
+    throw;
+  }
+}

@@ -2,21 +2,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/data_file.h"
+#include "support/hostile_xml.h"
 #include "support/kanjivg_sample.h"
 #include "support/temp_dir.h"
 
@@ -181,79 +174,10 @@ TEST(KanjiVgSvgReadersRealData, EveryFileOfTheReleaseArchiveGivesEveryStroke) {
 
 // --- Hostile documents: nothing is opened, fetched or expanded. ---
 
-// Watches one file for being opened or read.
-class OpenWatch {
- public:
-  explicit OpenWatch(const std::string& path) : fd(inotify_init1(IN_NONBLOCK)) {
-    inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_ACCESS);
-  }
-  ~OpenWatch() { close(fd); }
-  bool touched() const {
-    char buffer[4096];
-    return read(fd, buffer, sizeof buffer) > 0;
-  }
-
- private:
-  int fd;
-};
-
-// A listening socket on 127.0.0.1 that never answers: a connection attempt
-// shows as a pending connection.
-class Listener {
- public:
-  Listener() : fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 8);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  ~Listener() { close(fd); }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port) + "/" + path;
-  }
-  bool contacted() const {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0;
-  }
-
- private:
-  int fd;
-  int port = 0;
-};
-
-// Everything the readers write to standard error while they run.
-template <typename F>
-std::string stderrOf(F&& run) {
-  velra_test::TempDir dir;
-  const std::string file = dir.file("stderr");
-  const int saved = dup(2);
-  const int target = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(target, 2);
-  run();
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(target);
-  return velra_test::readFile(file);
-}
-
-struct Hostile {
-  const char* name;
-  std::string text;
-};
-
-std::vector<Hostile> hostileDocuments(const std::string& fileUrl, const std::string& dtdUrl,
-                                      const Listener& net) {
+// The SVG-only cases beside the shared ones: entities in an attribute, and
+// nesting deeper than any walk goes.
+std::vector<velra_test::HostileDocument> svgOnlyDocuments() {
   const std::string laughs =
-      "<!ENTITY a \"<path id='kvg:04e00-s1' d='x'/>\">"
-      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-      "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
-      "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">"
       "<!ENTITY v \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\">"
       "<!ENTITY w \"&v;&v;&v;&v;&v;&v;&v;&v;&v;&v;\"><!ENTITY x \"&w;&w;&w;&w;&w;&w;&w;&w;&w;&w;\">"
       "<!ENTITY y \"&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;\"><!ENTITY z \"&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;\">"
@@ -263,19 +187,6 @@ std::vector<Hostile> hostileDocuments(const std::string& fileUrl, const std::str
   deep += "<path id=\"kvg:04e00-s1\" d=\"deep\"/>";
   for (int i = 0; i < 100000; ++i) deep += "</g>";
   return {
-      {"external entity (file)",
-       "<!DOCTYPE svg [<!ENTITY leak SYSTEM \"" + fileUrl + "\">]><svg><g id=\"kvg:04e00\">&leak;</g></svg>"},
-      {"external entity (network)",
-       "<!DOCTYPE svg [<!ENTITY leak SYSTEM \"" + net.url("leak.xml") + "\">]><svg><g id=\"kvg:04e00\">&leak;</g></svg>"},
-      {"external parameter entity",
-       "<!DOCTYPE svg [<!ENTITY % leak SYSTEM \"" + dtdUrl + "\"> %leak;]><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
-      {"parameter entity over the network",
-       "<!DOCTYPE svg [<!ENTITY % leak SYSTEM \"" + net.url("leak.dtd") + "\"> %leak;]><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
-      {"external DTD (file)",
-       "<!DOCTYPE svg SYSTEM \"" + dtdUrl + "\"><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
-      {"external DTD that fetches",
-       "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.0//EN\" \"" + net.url("svg10.dtd") + "\"><svg><g id=\"kvg:04e00\">&strokes;</g></svg>"},
-      {"billion laughs in content", "<!DOCTYPE svg [" + laughs + "]><svg><g id=\"kvg:04e00\">&i;</g></svg>"},
       {"billion laughs in an attribute",
        "<!DOCTYPE svg [" + laughs + "]><svg><g id=\"kvg:04e00\"><path id=\"kvg:04e00-s1&zzz;\" d=\"&zzz;\"/></g></svg>"},
       {"deep nesting", "<svg>" + deep + "</svg>"},
@@ -283,31 +194,24 @@ std::vector<Hostile> hostileDocuments(const std::string& fileUrl, const std::str
 }
 
 void expectNothingLeaks(bool hostDefaultsLoadEverything) {
-  velra_test::TempDir dir;
-  const std::string leak = dir.file("leak.xml");
-  const std::string dtd = dir.file("leak.dtd");
-  velra_test::writeFile(leak, "<g id=\"kvg:04e00-g1\"><path id=\"kvg:04e00-s1\" d=\"LEAK\"/></g>");
-  velra_test::writeFile(dtd, "<!ENTITY strokes \"<g id='kvg:04e00-g1'><path id='kvg:04e00-s1' d='LEAK'/></g>\">"
-                             "<!ATTLIST g id CDATA 'kvg:04e00-g2'>");
-  if (hostDefaultsLoadEverything) {
-    // A host may flip libxml2's process-wide defaults; the readers must not follow them.
-    xmlSubstituteEntitiesDefault(1);
-    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
-  }
-  const OpenWatch leakWatch(leak);
-  const OpenWatch dtdWatch(dtd);
-  const Listener net;
-  for (const auto& c : hostileDocuments("file://" + leak, "file://" + dtd, net)) {
+  const velra_test::HostileHarness harness(
+      "<g id=\"kvg:04e00-g1\"><path id=\"kvg:04e00-s1\" d=\"LEAK\"/></g>",
+      "<!ENTITY leaked \"<g id='kvg:04e00-g1'><path id='kvg:04e00-s1' d='LEAK'/></g>\">"
+      "<!ATTLIST g id CDATA 'kvg:04e00-g2'>");
+  // A host may flip libxml2's process-wide defaults; the readers must not follow them.
+  if (hostDefaultsLoadEverything) velra_test::flipHostParserDefaults();
+  auto documents = harness.documents(
+      "svg", [](const std::string& ref) { return "<g id=\"kvg:04e00\">" + ref + "</g>"; });
+  for (auto& extra : svgOnlyDocuments()) documents.push_back(std::move(extra));
+  for (const auto& c : documents) {
     SCOPED_TRACE(c.name);
-    const std::string errors = stderrOf([&] {
+    const std::string errors = velra_test::stderrOf([&] {
       EXPECT_TRUE(strokePathsFromKanjiVgSvg(c.text).empty());
       EXPECT_TRUE(strokeGroupsFromKanjiVgSvg(c.text).empty());
     });
     EXPECT_EQ(errors, "");
   }
-  EXPECT_FALSE(leakWatch.touched());
-  EXPECT_FALSE(dtdWatch.touched());
-  EXPECT_FALSE(net.contacted());
+  EXPECT_TRUE(harness.untouched());
 }
 
 TEST(KanjiVgSvgReaders, HostileDocumentsOpenFetchAndExpandNothing) { expectNothingLeaks(false); }
@@ -317,7 +221,7 @@ TEST(KanjiVgSvgReaders, HostileDocumentsIgnoreTheHostsParserDefaults) { expectNo
 // The real files carry an internal DTD subset and a public DTD address; the
 // readers still answer from the document alone.
 TEST(KanjiVgSvgReaders, RealDoctypeFetchesNothing) {
-  const Listener net;
+  const velra_test::SilentListener net;
   std::string text = velra_test::readFile(velra_test::fixturePath("kanjivg/sample/065e5.svg"));
   const std::string published = "http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd";
   text.replace(text.find(published), published.size(), net.url("svg10.dtd"));
