@@ -183,7 +183,9 @@ TEST(LocalCorpus, BuildsFromLocalSourcesAndTheLookupExampleFindsAWord) {
       dir.path().string());
   ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
   EXPECT_THAT(built.out, HasSubstr("sources: JMDICT, KANJIDICT, UNIDIC"));
+  EXPECT_THAT(built.out, HasSubstr("Update complete"));
   EXPECT_THAT(built.out, HasSubstr("JMdict             present"));
+  EXPECT_THAT(built.out, HasSubstr("UniDic             present"));
   EXPECT_TRUE(std::filesystem::exists(out + "/unidic-mecab/sys.dic"));
 
   ProgramResult lookup = velra_test::runProgramCapturing(
