@@ -23,7 +23,8 @@ TEST(XmlAllocationFunctions, FailedAllocationIsReportedAndNull) {
   void* block = reinterpret_cast<void*>(1);
   const std::string errors = velra_test::stderrOf([&] { block = xmlMallocFuncEx(kImpossible); });
   EXPECT_EQ(block, nullptr);
-  EXPECT_EQ(errors.rfind("Malloc error: ", 0), 0u) << errors;
+  // The sanitizers may say their own line first.
+  EXPECT_NE(errors.find("Malloc error: "), std::string::npos) << errors;
   EXPECT_TRUE(capture.contains("Fatal: failed to allocate " + std::to_string(kImpossible) + " bytes.\n"));
 }
 
