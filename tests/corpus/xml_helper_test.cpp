@@ -12,7 +12,9 @@
 #include "tinylog/tinylog.h"
 
 // A refused allocation must come back as null under the sanitizers too.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace {
 
