@@ -9,29 +9,13 @@
 
 #include "anki/ac_store.h"
 #include "anki/ac_store_sql.h"
+#include "support/anki_floors.h"
 #include "support/bench_folder.h"
 
 namespace {
 
 constexpr int kUpserts = 5000;
 constexpr int kListed = 20000;
-
-Anki::StudyItem benchItem(int i, std::string deck) {
-  Anki::StudyItem it;
-  it.anki_note_id = 1000000 + i;
-  it.model_name = "Japanese";
-  it.deck_name = std::move(deck);
-  it.surface = "単語" + std::to_string(i);
-  it.reading = "たんご";
-  it.meaning = "word number " + std::to_string(i);
-  it.example_ja = "これは例文です。";
-  it.example_en = "This is an example.";
-  it.tags = "JLPT::N4 vocab";
-  it.jlpt_level = "N4";
-  it.anki_card_ids = "[" + std::to_string(i) + "]";
-  it.anki_mod = i;
-  return it;
-}
 
 velra_bench::BenchFolder& folder() {
   static velra_bench::BenchFolder f;
@@ -61,7 +45,7 @@ void BM_UpsertStudyItem(benchmark::State& state) {
     state.PauseTiming();
     Anki::AcStore store(freshPath("upsert"));
     state.ResumeTiming();
-    for (int i = 0; i < kUpserts; ++i) store.upsertStudyItem(benchItem(i, "Vocab"));
+    for (int i = 0; i < kUpserts; ++i) store.upsertStudyItem(velra_bench::benchStudyItem(i, "Vocab"));
   }
 }
 
@@ -73,7 +57,7 @@ void BM_UpsertStudyItem_RawSqlite(benchmark::State& state) {
     sqlite3_prepare_v2(db, Anki::StoreSql::kUpsertStudyItem, -1, &q, nullptr);
     state.ResumeTiming();
     for (int i = 0; i < kUpserts; ++i) {
-      Anki::StudyItem const it = benchItem(i, "Vocab");
+      Anki::StudyItem const it = velra_bench::benchStudyItem(i, "Vocab");
       sqlite3_bind_int64(q, 1, it.anki_note_id);
       std::string const* texts[] = {&it.model_name, &it.deck_name, &it.surface, &it.reading, &it.meaning,
                                     &it.example_ja, &it.example_en, &it.parts_of_speech, &it.tags,
@@ -93,8 +77,7 @@ void BM_UpsertStudyItem_RawSqlite(benchmark::State& state) {
 std::string const& listedStore() {
   static std::string const path = [] {
     std::string p = folder().file("listed.db3");
-    Anki::AcStore store(p);
-    for (int i = 0; i < kListed; ++i) store.upsertStudyItem(benchItem(i, i % 4 == 0 ? "Vocab" : "Other"));
+    velra_bench::fillStudyItems(p, kListed);
     return p;
   }();
   return path;
@@ -107,24 +90,9 @@ void BM_ListStudyItemsByDeck(benchmark::State& state) {
 
 void BM_ListStudyItemsByDeck_RawSqlite(benchmark::State& state) {
   sqlite3* db = rawStore(listedStore());
-  std::string const sql = std::string(Anki::StoreSql::kSelectStudyItems) +
-                          " WHERE deck_name = ? ORDER BY anki_note_id ASC";
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
-  for (auto _ : state) {
-    sqlite3_bind_text(q, 1, "Vocab", -1, SQLITE_STATIC);
-    std::size_t bytes = 0;
-    while (sqlite3_step(q) == SQLITE_ROW) {
-      // Every column's value, as the store reads it: integers and texts.
-      for (int c : {0, 1, 13}) bytes += static_cast<std::size_t>(sqlite3_column_int64(q, c));
-      for (int c = 2; c < 13; ++c) {
-        benchmark::DoNotOptimize(sqlite3_column_text(q, c));
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(q, c));
-      }
-    }
-    sqlite3_reset(q);
-    benchmark::DoNotOptimize(bytes);
-  }
+  sqlite3_prepare_v2(db, velra_bench::deckListingSql().c_str(), -1, &q, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(velra_bench::rawReadDeck(q, "Vocab"));
   sqlite3_finalize(q);
   sqlite3_close(db);
 }

@@ -16,6 +16,8 @@
 #include "anki/ac_store.h"
 #include "anki/ac_store_sql.h"
 #include "support/bench_folder.h"
+#include "support/anki_floors.h"
+#include "support/commands_done.h"
 #include "support/fake_anki_connect.h"
 
 namespace {
@@ -39,28 +41,11 @@ Bench& bench() {
   return b;
 }
 
-struct Done {
-  std::mutex m;
-  std::condition_variable cv;
-  int count = 0;
-  static void progress(int percent, char const* stage, char const*, void* data) {
-    if (percent != 100 || std::string(stage) != "done") return;
-    auto* d = static_cast<Done*>(data);
-    std::lock_guard lock(d->m);
-    ++d->count;
-    d->cv.notify_all();
-  }
-  void wait(int n) {
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return count >= n; });
-  }
-};
-
 void BM_AddBatch(benchmark::State& state) {
   Bench& b = bench();
   Anki::AcWorker worker;
-  Done done;
-  worker.setProgressCallback(&Done::progress, &done);
+  velra_test::CommandsDone done;
+  worker.setProgressCallback(&velra_test::CommandsDone::progress, &done);
   Anki::AcCommandContext context{&b.store, &worker, b.fake.endpoint(), 5000, "VelraDesk", "Basic", "velradesk", {}};
   worker.executor = [&](Anki::AcCommand& c, std::atomic<bool>& cancel) {
     auto& batch = static_cast<Anki::AddBatchCommand&>(c);
@@ -87,31 +72,6 @@ void BM_AddBatch(benchmark::State& state) {
     if (r.action == "addNote") ++b.sentNotes;
   }
   state.counters["requests_per_note"] = static_cast<double>(b.lastRequests.size()) / kNotes;
-}
-
-std::size_t sink(char* data, std::size_t size, std::size_t count, std::string* body) {
-  body->append(data, size * count);
-  return size * count;
-}
-
-void rawPost(std::string const& url, std::string const& body) {
-  std::string answer;
-  CURL* h = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
-  headers = curl_slist_append(headers, "Accept: application/json");
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &sink);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 5000L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-  curl_easy_perform(h);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
 }
 
 // The raw insert and update of each sent note, autocommit, store pragmas.
@@ -145,7 +105,7 @@ void BM_AddBatch_Floor(benchmark::State& state) {
   for (char const* pragma : Anki::StoreSql::kPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
   int round = 0;
   for (auto _ : state) {
-    for (std::string const& body : b.lastRequests) rawPost(b.fake.endpoint(), body);
+    for (std::string const& body : b.lastRequests) velra_bench::rawAnkiPost(b.fake.endpoint(), body);
     rawRecords(db, b.sentNotes, round++);
   }
   sqlite3_close(db);
@@ -154,7 +114,7 @@ void BM_AddBatch_Floor(benchmark::State& state) {
 void BM_AddBatch_PostsOnly(benchmark::State& state) {
   Bench& b = bench();
   for (auto _ : state)
-    for (std::string const& body : b.lastRequests) rawPost(b.fake.endpoint(), body);
+    for (std::string const& body : b.lastRequests) velra_bench::rawAnkiPost(b.fake.endpoint(), body);
 }
 
 }  // namespace

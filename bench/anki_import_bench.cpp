@@ -20,6 +20,7 @@
 #include "anki/ac_session.h"
 #include "anki/ac_store.h"
 #include "anki/ac_store_sql.h"
+#include "support/anki_floors.h"
 #include "support/bench_folder.h"
 #include "support/fake_anki_connect.h"
 
@@ -76,31 +77,6 @@ void BM_ImportDue(benchmark::State& state) {
   state.counters["requests"] = static_cast<double>(recordedBodies().size());
 }
 
-std::size_t sink(char* data, std::size_t size, std::size_t count, std::string* body) {
-  body->append(data, size * count);
-  return size * count;
-}
-
-void rawPost(std::string const& url, std::string const& body) {
-  std::string answer;
-  CURL* h = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
-  headers = curl_slist_append(headers, "Accept: application/json");
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &sink);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 5000L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-  curl_easy_perform(h);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
-}
-
 void BM_ImportDue_Floor(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
@@ -113,7 +89,7 @@ void BM_ImportDue_Floor(benchmark::State& state) {
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db, Anki::StoreSql::kUpsertStudyItem, -1, &q, nullptr);
     state.ResumeTiming();
-    for (std::string const& body : recordedBodies()) rawPost(fake().endpoint(), body);
+    for (std::string const& body : recordedBodies()) velra_bench::rawAnkiPost(fake().endpoint(), body);
     for (int i = 0; i < importedNotes(); ++i) {
       std::string const surface = "単語" + std::to_string(i);
       sqlite3_bind_int64(q, 1, 1500000000001 + i);
@@ -163,22 +139,7 @@ void BM_ImportPeakRss(benchmark::State& state) {
 std::string const& sessionStore() {
   static std::string const path = [] {
     std::string p = folder().file("session.db3");
-    Anki::AcStore store(p);
-    for (int i = 0; i < 20000; ++i) {
-      Anki::StudyItem it;
-      it.anki_note_id = 1000000 + i;
-      it.model_name = "Japanese";
-      it.deck_name = i % 4 == 0 ? "Vocab" : "Other";
-      it.surface = "単語" + std::to_string(i);
-      it.reading = "たんご";
-      it.meaning = "word " + std::to_string(i);
-      it.example_ja = "例文です。";
-      it.example_en = "An example sentence.";
-      it.tags = "JLPT::N4 vocab";
-      it.jlpt_level = "N4";
-      it.anki_card_ids = "[1,2]";
-      store.upsertStudyItem(it);
-    }
+    velra_bench::fillStudyItems(p, 20000);
     return p;
   }();
   return path;
@@ -197,22 +158,9 @@ void BM_SessionItems(benchmark::State& state) {
 void BM_SessionItems_RawSqlite(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open(sessionStore().c_str(), &db);
-  std::string const sql = std::string(Anki::StoreSql::kSelectStudyItems) + " WHERE deck_name = ? ORDER BY anki_note_id ASC";
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
-  for (auto _ : state) {
-    sqlite3_bind_text(q, 1, "Vocab", -1, SQLITE_STATIC);
-    std::size_t bytes = 0;
-    while (sqlite3_step(q) == SQLITE_ROW) {
-      for (int c : {0, 1, 13}) bytes += static_cast<std::size_t>(sqlite3_column_int64(q, c));
-      for (int c = 2; c < 13; ++c) {
-        benchmark::DoNotOptimize(sqlite3_column_text(q, c));
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(q, c));
-      }
-    }
-    sqlite3_reset(q);
-    benchmark::DoNotOptimize(bytes);
-  }
+  sqlite3_prepare_v2(db, velra_bench::deckListingSql().c_str(), -1, &q, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(velra_bench::rawReadDeck(q, "Vocab"));
   sqlite3_finalize(q);
   sqlite3_close(db);
 }

@@ -11,6 +11,7 @@
 #include "anki/ac_transport.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "support/anki_floors.h"
 #include "support/fake_anki_connect.h"
 
 namespace {
@@ -26,11 +27,6 @@ std::string findBody() {
   return Anki::makeFindNotesRequest(query);
 }
 
-std::size_t sink(char* data, std::size_t size, std::size_t count, std::string* body) {
-  body->append(data, size * count);
-  return size * count;
-}
-
 void BM_PostJson(benchmark::State& state) {
   std::string const body = findBody();
   std::string const url = fake().endpoint();
@@ -40,26 +36,7 @@ void BM_PostJson(benchmark::State& state) {
 void BM_PostJson_RawCurl(benchmark::State& state) {
   std::string const body = findBody();
   std::string const url = fake().endpoint();
-  for (auto _ : state) {
-    std::string answer;
-    CURL* h = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
-    headers = curl_slist_append(headers, "Accept: application/json");
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &sink);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 5000L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-    curl_easy_perform(h);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(h);
-    benchmark::DoNotOptimize(answer);
-  }
+  for (auto _ : state) velra_bench::rawAnkiPost(url, body);
 }
 
 // A notesInfo answer of 100 notes with 10 fields of 200 bytes each.

@@ -43,6 +43,7 @@ void run(std::string const& command) {
 struct Sources {
   Sources() {
     const auto dir = folder.path();
+    // The real database when the data folder has it; else one of its shape.
     const std::filesystem::path real = velra_data::dataPath("wnjpn/wnjpn-syn-database.1.0.zip");
     if (std::filesystem::exists(real)) {
       std::filesystem::copy_file(real, dir / "wn.zip");

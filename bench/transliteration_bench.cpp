@@ -9,6 +9,7 @@
 #include "razudud/kana/kiriji.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/unicode/unicode_convert.h"
+#include "support/edict_text.h"
 #include "tinylog/tinylog.h"
 
 namespace {
@@ -17,13 +18,7 @@ namespace {
 // decoded from EUC-JP by iconv(1).
 std::u32string const& edictReadings() {
   static const std::u32string text = [] {
-    std::string utf8;
-    if (FILE* pipe = popen("iconv -f EUC-JP -t UTF-8 /usr/share/edict/edict 2>/dev/null", "r")) {
-      char buf[1 << 16];
-      std::size_t n;
-      while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) utf8.append(buf, n);
-      pclose(pipe);
-    }
+    std::string utf8 = velra_bench::edictUtf8();
     std::string readings;
     std::size_t pos = utf8.find('\n');  // past the header line
     while (pos != std::string::npos && pos + 1 < utf8.size()) {

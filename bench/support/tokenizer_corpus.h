@@ -16,9 +16,11 @@
 #include "corpus/corpus_tables.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "search/dict_search.h"
+#include "settings/paths.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
 #include "bench_folder.h"
+#include "data_file.h"
 #include "japanese_text.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/unidic_lexicon.h"
@@ -65,7 +67,7 @@ struct TokenizerCorpus {
     {
       SQLite::Database db(source, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-      velra_test::loadJmdictXml(db, forms);
+      velra_test::loadJmdictXml(db, forms, requireDataFile("jmdict/JMdict.gz"));
       db.exec(createTableSql(Table::UniDic, false));
       velra_test::loadUniDicLexicon(db, forms);
     }
@@ -73,6 +75,17 @@ struct TokenizerCorpus {
     corpus = mergedCorpus(mainPath, source);
     jmdict = std::make_unique<Search::DictSearch::JMDICT>(corpus.get());
     unidict = std::make_unique<Search::DictSearch::UNIDICT>(corpus.get());
+  }
+
+  // Makes this the main corpus of the settings (and the folder the settings
+  // live in), for benchmarks that go through the Lua tables.
+  void useAsMainCorpus() const {
+    Settings::PathOverrides paths;
+    paths.configPath = folder.file("config.yml");
+    paths.appDir = folder.path().string();
+    paths.stateDir = folder.path().string();
+    Settings::setPathOverrides(paths);
+    Settings::setDatabasePathOverrides(mainPath, folder.file("user"));
   }
 };
 

@@ -186,6 +186,7 @@ bool CorpusAccessPoint::isEmpty() const {
 
 void CorpusAccessPoint::dropAll() {
   VELRA_TIMED_AS("dropAll");
+  const Maintenance maintenance(*this);
   if (!connected(db_)) return;
   try {
     const auto kinds = tableKinds(*db_);
@@ -209,6 +210,7 @@ void CorpusAccessPoint::dropAll() {
 
 void CorpusAccessPoint::vacuum() {
   VELRA_TIMED_AS("vacuum");
+  const Maintenance maintenance(*this);
   VLOG_DEBUG("Vacuuming the database\n");
   if (!connected(db_)) return;
   try {
@@ -225,6 +227,7 @@ void CorpusAccessPoint::vacuum() {
 // text index, which no longer describes them.
 void CorpusAccessPoint::dropTable(const char* name) {
   VELRA_TIMED_AS("dropTable");
+  const Maintenance maintenance(*this);
   const std::string requested = name ? name : "";
   VLOG_DEBUG("Deleting content of the table {0}\n", requested);
   if (!connected(db_)) return;
@@ -235,6 +238,8 @@ void CorpusAccessPoint::dropTable(const char* name) {
       dropVirtualTable(*db_, *owner);
       return;
     }
+    // Before the rows go: its triggers would otherwise unindex them one by one.
+    if (underTextIndex(table)) dropEnglishTextIndex(*db_);
     SQLite::Transaction transaction(*db_);
     db_->exec("DELETE FROM " + quoteIdentifier(table) + ";");
     if (!catalogueTableName(*db_, "sqlite_sequence").empty()) {
@@ -243,7 +248,6 @@ void CorpusAccessPoint::dropTable(const char* name) {
       sequence.exec();
     }
     transaction.commit();
-    if (underTextIndex(table)) dropEnglishTextIndex(*db_);
   } catch (const SQLite::Exception& e) {
     logDatabaseError("Exception", e, "dropTable");
   }
@@ -251,6 +255,7 @@ void CorpusAccessPoint::dropTable(const char* name) {
 
 void CorpusAccessPoint::dropIndex() {
   VELRA_TIMED_AS("dropIndex");
+  const Maintenance maintenance(*this);
   VLOG_DEBUG("Removing all indexes in the database\n");
   if (!connected(db_)) return;
   try {
@@ -283,6 +288,7 @@ void CorpusAccessPoint::preloadCache() {
 
 bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
   VELRA_TIMED_AS("mergeDatabase");
+  const Maintenance maintenance(*this);
   VLOG_DEBUG("Merging the database {}\n", path);
   if (!connected(db_)) return false;
   bool merged = true;

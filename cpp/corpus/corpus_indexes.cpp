@@ -51,6 +51,7 @@ std::string dropIndexSql(std::string_view name) {
 
 void CorpusAccessPoint::ensureIndexes() {
   if (!db_) return;
+  const Maintenance maintenance(*this);
   SQLite::Database& db = *db_;
   try {
     const int version = db.execAndGet("PRAGMA user_version;").getInt();

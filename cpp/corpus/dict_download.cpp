@@ -14,6 +14,7 @@
 #include "dicts/dict_mgmt.h"
 #include "metrics/metrics.h"
 #include "net/tls_trust.h"
+#include "net/transfer_options.h"
 #include "settings/paths.h"
 #include "tinylog/tinylog.h"
 
@@ -22,8 +23,6 @@ namespace {
 constexpr int kAttempts = 5;
 constexpr int kWaitPerAttemptMs = 5000;
 constexpr int kWaitStepMs = 100;
-constexpr long kMaxRedirects = 10;
-constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kUserAgent = "Mozilla/5.0...";
 
 using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -39,21 +38,14 @@ DictDownload::WaitStep& waitStep() {
   return step;
 }
 
-// Only http and https, for the address and every redirect, and at most ten
-// redirects: an address from the settings must not reach file: or scp:.
-void restrictProtocols(CURL* handle) {
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-}
-
 void setDownloadOptions(CURL* handle, std::string const& url, ErrorText& error) {
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, cancelProgress);
-  restrictProtocols(handle);
+  // http and https only, redirects too, at most 10: an address from the
+  // settings must not reach file: or scp:.
+  applyStandardTransferOptions(handle);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -81,7 +73,7 @@ void setDateOptions(CURL* handle, std::string const& url, ErrorText& error) {
   curl_easy_setopt(handle, CURLOPT_FILETIME, 1L);
   // A release address redirects to its file; an error page's date is not
   // the file's date.
-  restrictProtocols(handle);
+  applyStandardTransferOptions(handle);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -5,6 +5,7 @@
 #include "dicts/dict_mgmt.h"
 #include "dicts/jlpt_dict_compiler.h"
 #include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/unidic_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
 
 namespace DictManagement {
@@ -27,7 +28,7 @@ const std::vector<DictionaryRegistryEntry>& dictionaryRegistry() {
       {"TATOEBA_AUDIO", {}, build<TatoebaAudioCompiler, TatoebaAudioCompilerPtr>},
       {"WORDNET_SYN", {"WORDNETSYNONYMS"}, build<WordNetSynonymsCompiler, WordNetSynonymsCompilerPtr>},
       {"JLPT", {}, build<JlptDictCompiler, JlptCompilerPtr>},
-      {"UNIDIC", {}, nullptr},
+      {"UNIDIC", {}, build<UniDictCompiler, UniDictCompilerPtr>},
   };
   return registry;
 }

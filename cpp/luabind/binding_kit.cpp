@@ -12,12 +12,20 @@ int argumentIndex(lua_State* L, int arity, int depth) {
   return lua_gettop(L) >= arity ? -depth : arity - depth + 1;
 }
 
-std::string checkText(lua_State* L, int arg) {
-  // The C string stops at the first zero byte, as the interface promises.
-  return std::string(luaL_checklstring(L, arg, nullptr));
+// Readers take positions counted from the top as well; Lua's argument errors
+// name the position they are given, so they get the absolute one.
+
+std::string checkText(lua_State* L, int arg) { return std::string(checkTextView(L, arg)); }
+
+std::string_view checkTextView(lua_State* L, int arg) {
+  arg = lua_absindex(L, arg);
+  // The text stops at the first zero byte, as the interface promises.
+  const char* text = luaL_checklstring(L, arg, nullptr);
+  return std::string_view(text, std::char_traits<char>::length(text));
 }
 
 std::uint32_t checkU32(lua_State* L, int arg) {
+  arg = lua_absindex(L, arg);
   auto value = static_cast<std::uint64_t>(luaL_checkinteger(L, arg));
   if (value > std::numeric_limits<std::uint32_t>::max()) {
     luaL_argerror(L, arg, "integer out of range");
@@ -26,6 +34,7 @@ std::uint32_t checkU32(lua_State* L, int arg) {
 }
 
 std::uint32_t checkLow32(lua_State* L, int arg) {
+  arg = lua_absindex(L, arg);
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(luaL_checkinteger(L, arg)));
 }
 

@@ -64,6 +64,10 @@ inline int topArgument(lua_State* L) { return argumentIndex(L, 1, 1); }
 // raise Lua's standard argument error.
 std::string checkText(lua_State* L, int arg);
 
+// The same text as a view into the Lua string, valid while the argument
+// stays on the stack: for bindings that hand it on without a copy.
+std::string_view checkTextView(lua_State* L, int arg);
+
 // An unsigned 32-bit argument. A non-integer raises Lua's standard argument
 // error; a negative integer or one above 4294967295 raises "integer out of
 // range" at the same position.

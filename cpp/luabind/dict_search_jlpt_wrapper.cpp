@@ -13,26 +13,26 @@ namespace {
 
 using Jlpt = Search::DictSearch::JLPT;
 
-const Jlpt& jlpt() { return *LuaBinding::frontDoor().jlpt; }
+auto jlpt() { return LuaBinding::frontEnd<&Search::DictSearch::jlpt>(); }
 
 template <auto Operation>
 int wordsOfLevel(lua_State* L) {
   const std::uint32_t level = LuaBinding::checkU32(L, LuaBinding::argumentIndex(L, 1, 1));
-  const std::vector<std::uint32_t> ids = (jlpt().*Operation)(level);
+  const std::vector<std::uint32_t> ids = ((*jlpt()).*Operation)(level);
   VLOG_DEBUG("Found {} words for JLPT level {}\n", ids.size(), level);
   return LuaBinding::pushResult(L, ids);
 }
 
 int wordById(lua_State* L) {
   const std::uint32_t id = LuaBinding::checkU32(L, LuaBinding::argumentIndex(L, 1, 1));
-  const std::string word = jlpt().get_word_by_id(id);
+  const std::string word = jlpt()->get_word_by_id(id);
   VLOG_DEBUG("Found word for JLPT id {}\n", id);
   return LuaBinding::pushResult(L, word);
 }
 
 int idByWord(lua_State* L) {
   const std::string word = LuaBinding::checkText(L, LuaBinding::argumentIndex(L, 1, 1));
-  const std::uint32_t id = jlpt().get_id_by_word(word);
+  const std::uint32_t id = jlpt()->get_id_by_word(word);
   VLOG_DEBUG("Found word for JLPT id {}\n", id);
   return LuaBinding::pushResult(L, id);
 }

@@ -11,6 +11,7 @@
 #include "luabind/binding_kit.h"
 #include "luabind/lua_value_pushers.h"
 #include "luabind/registrations.h"
+#include "luabind/search_binding.h"
 #include "search/dict_search.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_synonyms.h"
@@ -24,8 +25,8 @@ using JMDICT = Search::DictSearch::JMDICT;
 
 constexpr char kSearchSite[] = "DictSearch_JMDICT_search";
 
-JMDICT& jmdict() { return *Search::DictSearch::sharedInstance()->jmdict; }
-Search::DictSearch::SYNONYMS& synonyms() { return *Search::DictSearch::sharedInstance()->synonyms; }
+auto jmdict() { return LuaBinding::frontEnd<&Search::DictSearch::jmdict>(); }
+auto synonyms() { return LuaBinding::frontEnd<&Search::DictSearch::synonyms>(); }
 
 // The "[LUA] " debug line of a member; members without one pass "".
 template <SiteName Line, typename Arg>
@@ -38,12 +39,12 @@ template <auto Read, auto Op, auto Push, SiteName Line = "">
 int forward(lua_State* L) {
   auto arg = Read(L, LuaBinding::topArgument(L));
   announce<Line>(arg);
-  return Push(L, (jmdict().*Op)(arg));
+  return Push(L, ((*jmdict()).*Op)(arg));
 }
 
 template <auto Op>
 int allValues(lua_State* L) {
-  return luaPushVectorString(L, (jmdict().*Op)());
+  return luaPushVectorString(L, ((*jmdict()).*Op)());
 }
 
 template <auto Op, SiteName Line = "">
@@ -127,7 +128,7 @@ int search(lua_State* L) {
   request->searchInGlossary = fieldFlag(L, kGlossary);
   request->searchInExamples = fieldFlag(L, kExamples);
   lua_pop(L, kFieldCount);
-  return luaPushVectorInt(L, jmdict().search(std::move(request)));
+  return luaPushVectorInt(L, jmdict()->search(std::move(request)));
 }
 
 // --- the tables ----------------------------------------------------------
@@ -180,11 +181,11 @@ constexpr luaL_Reg kJmdictMembers[] = {
 };
 
 // The synonym members open no timer; exceptions still become Lua errors.
-int allWords(lua_State* L) { return luaPushVectorString(L, synonyms().all_words()); }
+int allWords(lua_State* L) { return luaPushVectorString(L, synonyms()->all_words()); }
 
 int synonymsByWord(lua_State* L) {
   return luaPushVectorString(L,
-                             synonyms().synonyms_by_word(LuaBinding::checkText(L, LuaBinding::topArgument(L))));
+                             synonyms()->synonyms_by_word(LuaBinding::checkText(L, LuaBinding::topArgument(L))));
 }
 
 constexpr luaL_Reg kSynonymsMembers[] = {

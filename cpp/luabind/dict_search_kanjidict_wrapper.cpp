@@ -13,36 +13,36 @@ namespace {
 
 using Kanji = Search::DictSearch::KANJIDICT;
 
-const Kanji& kanji() { return *LuaBinding::frontDoor().kanjidict; }
+auto kanji() { return LuaBinding::frontEnd<&Search::DictSearch::kanjidict>(); }
 
 template <auto Operation>
 int withoutArgument(lua_State* L) {
-  return LuaBinding::pushResult(L, (kanji().*Operation)());
+  return LuaBinding::pushResult(L, ((*kanji()).*Operation)());
 }
 
 // The one argument at the top of the stack, a range-tested unsigned 32-bit integer.
 template <auto Operation>
 int byNumber(lua_State* L) {
   const std::uint32_t number = LuaBinding::checkU32(L, LuaBinding::argumentIndex(L, 1, 1));
-  return LuaBinding::pushResult(L, (kanji().*Operation)(number));
+  return LuaBinding::pushResult(L, ((*kanji()).*Operation)(number));
 }
 
 template <auto Operation>
 int byText(lua_State* L) {
   const std::string text = LuaBinding::checkText(L, LuaBinding::argumentIndex(L, 1, 1));
-  return LuaBinding::pushResult(L, (kanji().*Operation)(text));
+  return LuaBinding::pushResult(L, ((*kanji()).*Operation)(text));
 }
 
 int idByCharacter(lua_State* L) {
   const std::uint32_t codePoint = LuaBinding::checkU32(L, LuaBinding::argumentIndex(L, 1, 1));
-  return LuaBinding::pushResult(L, kanji().id_by_literal(static_cast<char32_t>(codePoint)));
+  return LuaBinding::pushResult(L, kanji()->id_by_literal(static_cast<char32_t>(codePoint)));
 }
 
 // The minimum at -2 is tested before the count at -1.
 int idsByFreq(lua_State* L) {
   const std::uint32_t minimum = LuaBinding::checkU32(L, LuaBinding::argumentIndex(L, 2, 2));
   const std::uint32_t count = LuaBinding::checkU32(L, LuaBinding::argumentIndex(L, 2, 1));
-  return LuaBinding::pushResult(L, kanji().ids_by_freq(minimum, count));
+  return LuaBinding::pushResult(L, kanji()->ids_by_freq(minimum, count));
 }
 
 using TextLookup = std::uint32_t (Kanji::*)(const std::string&) const;

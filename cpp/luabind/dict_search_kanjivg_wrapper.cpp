@@ -3,20 +3,21 @@
 #include "luabind/binding_kit.h"
 #include "luabind/lua_value_pushers.h"
 #include "luabind/registrations.h"
+#include "luabind/search_binding.h"
 #include "search/dict_search_kanjivg.h"
 
 namespace {
 
-Search::DictSearch::KANJI_SVG& kanjiSvg() { return *Search::DictSearch::sharedInstance()->kanjiSvg; }
+auto kanjiSvg() { return LuaBinding::frontEnd<&Search::DictSearch::kanjiSvg>(); }
 
 int kanjiVectorImageByCP(lua_State* L) {
   const std::uint32_t cp = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
-  return luaPushString(L, kanjiSvg().vector_graphics_for_code_point(cp));
+  return luaPushString(L, kanjiSvg()->vector_graphics_for_code_point(cp));
 }
 
 int kanjiRadicalListByCP(lua_State* L) {
   const std::uint32_t cp = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
-  return luaPushVectorString(L, kanjiSvg().radical_list_by_code_point(cp));
+  return luaPushVectorString(L, kanjiSvg()->radical_list_by_code_point(cp));
 }
 
 constexpr luaL_Reg kGraphicsSearchMembers[] = {

@@ -6,11 +6,12 @@
 #include "luabind/binding_kit.h"
 #include "luabind/lua_value_pushers.h"
 #include "luabind/registrations.h"
+#include "luabind/search_binding.h"
 #include "search/dict_search_tatoeba.h"
 
 namespace {
 
-const Search::DictSearch::TATOEBA& tatoeba() { return *Search::DictSearch::sharedInstance()->tatoeba; }
+auto tatoeba() { return LuaBinding::frontEnd<&Search::DictSearch::tatoeba>(); }
 
 using ByText = Search::DictSearch::TATOEBA::Ids (Search::DictSearch::TATOEBA::*)(
     const std::string&) const;
@@ -21,13 +22,13 @@ using ByTextLimited = Search::DictSearch::TATOEBA::Ids (Search::DictSearch::TATO
 template <ByText Query>
 int idsByText(lua_State* L) {
   std::string text = LuaBinding::checkText(L, LuaBinding::topArgument(L));
-  return luaPushVectorInt(L, (tatoeba().*Query)(text));
+  return luaPushVectorInt(L, ((*tatoeba()).*Query)(text));
 }
 
 template <ByTextLimited Query>
 int idsByTextWithoutLimit(lua_State* L) {
   std::string text = LuaBinding::checkText(L, LuaBinding::topArgument(L));
-  return luaPushVectorInt(L, (tatoeba().*Query)(text, 0));
+  return luaPushVectorInt(L, ((*tatoeba()).*Query)(text, 0));
 }
 
 // Reads positions 1 and 2; a limit that is no number is none. A negative
@@ -37,28 +38,28 @@ int exampleByEnglishText(lua_State* L) {
   std::uint64_t limit = 0;
   if (lua_gettop(L) > 1 && lua_isnumber(L, 2))
     limit = static_cast<std::uint64_t>(luaL_checkinteger(L, 2));
-  return luaPushVectorInt(L, tatoeba().examples_by_english_text(text, limit));
+  return luaPushVectorInt(L, tatoeba()->examples_by_english_text(text, limit));
 }
 
 int exampleById(lua_State* L) {
-  return luaPushString(L, tatoeba().tatoeba_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
+  return luaPushString(L, tatoeba()->tatoeba_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 int engTranslationByID(lua_State* L) {
-  return luaPushVectorString(L, tatoeba().tatoeba_translation_eng(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
+  return luaPushVectorString(L, tatoeba()->tatoeba_translation_eng(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 int rusTranslationByID(lua_State* L) {
-  return luaPushVectorString(L, tatoeba().tatoeba_translation_rus(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
+  return luaPushVectorString(L, tatoeba()->tatoeba_translation_rus(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 int audioByTatoebaID(lua_State* L) {
-  lua_pushinteger(L, tatoeba().audio_for_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
+  lua_pushinteger(L, tatoeba()->audio_for_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
   return 1;
 }
 
 int audioLinkbyID(lua_State* L) {
-  return luaPushString(L, tatoeba().url_for_audio_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
+  return luaPushString(L, tatoeba()->url_for_audio_example(LuaBinding::checkU32(L, LuaBinding::topArgument(L))));
 }
 
 using Tatoeba = Search::DictSearch::TATOEBA;

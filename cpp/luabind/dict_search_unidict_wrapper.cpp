@@ -8,6 +8,7 @@
 #include "luabind/binding_kit.h"
 #include "luabind/lua_value_pushers.h"
 #include "luabind/registrations.h"
+#include "luabind/search_binding.h"
 #include "metrics/metrics.h"
 #include "search/dict_search_unidict.h"
 #include "tinylog/tinylog.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr char kLookupSite[] = "DictSearch_UNIDICT_lookup";
 constexpr char kLookupFirstSite[] = "DictSearch_UNIDICT_lookup_first";
 
-Search::DictSearch::UNIDICT& unidict() { return *Search::DictSearch::sharedInstance()->unidict; }
+auto unidict() { return LuaBinding::frontEnd<&Search::DictSearch::unidict>(); }
 
 // The entry table: `found`, and when found the entry's fields in a fixed
 // order; strings up to their first zero byte.
@@ -56,7 +57,7 @@ int lookup(lua_State* L) {
   if (!textOnTop(L, kLookupSite)) return 0;
   const std::string word = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict lookup for '{}'\n", word);
-  return luaPushVectorInt(L, unidict().lookup(word));
+  return luaPushVectorInt(L, unidict()->lookup(word));
 }
 
 int lookupFirst(lua_State* L) {
@@ -66,7 +67,7 @@ int lookupFirst(lua_State* L) {
   }
   const std::string word = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict lookup_first for '{}'\n", word);
-  const auto entry = unidict().lookup_first(word);
+  const auto entry = unidict()->lookup_first(word);
   pushEntry(L, entry);
   if (entry)
     VLOG_DEBUG("[LUA] Unidict lookup_first - Found: POS1='{}', lemma='{}'\n", entry->POS1, entry->lemma);
@@ -78,7 +79,7 @@ int lookupFirst(lua_State* L) {
 int getEntry(lua_State* L) {
   const std::uint32_t id = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict get_entry for ID {}\n", id);
-  pushEntry(L, unidict().get_entry(id));
+  pushEntry(L, unidict()->get_entry(id));
   return 1;
 }
 
@@ -89,7 +90,7 @@ template <IdsOf Operation, const char* Name>
 int idsByText(lua_State* L) {
   const std::string text = LuaBinding::checkText(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict {} for '{}'\n", Name, text);
-  return luaPushVectorInt(L, (unidict().*Operation)(text));
+  return luaPushVectorInt(L, ((*unidict()).*Operation)(text));
 }
 
 using TextOf = std::string (Search::DictSearch::UNIDICT::*)(std::uint32_t);
@@ -99,12 +100,12 @@ template <TextOf Operation, const char* Name>
 int textById(lua_State* L) {
   const std::uint32_t id = LuaBinding::checkU32(L, LuaBinding::topArgument(L));
   VLOG_DEBUG("[LUA] Unidict {} for ID {}\n", Name, id);
-  lua_pushstring(L, (unidict().*Operation)(id).c_str());
+  lua_pushstring(L, ((*unidict()).*Operation)(id).c_str());
   return 1;
 }
 
 int surfaceCost(lua_State* L) {
-  const std::optional<int> cost = unidict().surface_cost(LuaBinding::checkText(L, LuaBinding::topArgument(L)));
+  const std::optional<int> cost = unidict()->surface_cost(LuaBinding::checkText(L, LuaBinding::topArgument(L)));
   if (cost)
     lua_pushinteger(L, *cost);
   else

@@ -8,6 +8,8 @@
 #include "luabind/lua_value_pushers.h"
 #include "luabind/registrations.h"
 #include "razudud/kana/kana_proc.h"
+#include "razudud/kana/text_forms.h"
+#include "razudud/unicode/utf32_buffer.h"
 
 namespace {
 
@@ -23,24 +25,52 @@ int convertText(lua_State* L) {
   return luaPushString(L, Convert(LuaBinding::checkText(L, 1)));
 }
 
+// The result of a conversion, pushed from a buffer the thread keeps, so that a
+// call allocates nothing of its own. The conversion's timer starts from the
+// binding's (handOffStart): between them only the arguments were read.
+std::string& resultBuffer() {
+  thread_local std::string buffer;
+  return UnicodeConvert::freshScratch(buffer, 0);
+}
+
+int pushResult(lua_State* L, std::string const& text) {
+  lua_pushlstring(L, text.data(), text.size());
+  return 1;
+}
+
+int toKiriji(lua_State* L) {
+  std::string_view text = LuaBinding::checkTextView(L, 1);
+  std::string& out = resultBuffer();
+  Velra::Metrics::handOffStart();
+  KanaProc::utf8::toKiriji(text, out);
+  return pushResult(L, out);
+}
+
 // Katakana only for a boolean true as a second argument.
 KanaProc::KanaType kanaTypeArgument(lua_State* L) {
   bool katakana = lua_gettop(L) > 1 && lua_isboolean(L, 2) && lua_toboolean(L, 2);
   return katakana ? KanaProc::Katakana : KanaProc::Hiragana;
 }
 
-template <std::string (*Convert)(std::string const&, KanaProc::KanaType)>
+template <void (*Convert)(std::string_view, KanaProc::KanaType, std::string&)>
 int convertToKana(lua_State* L) {
-  std::string text = LuaBinding::checkText(L, 1);
-  return luaPushString(L, Convert(text, kanaTypeArgument(L)));
+  std::string_view text = LuaBinding::checkTextView(L, 1);
+  KanaProc::KanaType type = kanaTypeArgument(L);
+  std::string& out = resultBuffer();
+  Velra::Metrics::handOffStart();
+  Convert(text, type, out);
+  return pushResult(L, out);
 }
 
 int toRomaji(lua_State* L) {
-  std::string text = LuaBinding::checkText(L, 1);
+  std::string_view text = LuaBinding::checkTextView(L, 1);
   if (LuaBinding::checkLow32(L, 2) != KanaProc::Hepburn) {
     luaL_argerror(L, 2, "Only Hepburn romanization is supported");
   }
-  return luaPushString(L, KanaProc::toRomaji(text, KanaProc::Hepburn));
+  std::string& out = resultBuffer();
+  Velra::Metrics::handOffStart();
+  KanaProc::utf8::toRomaji(text, KanaProc::Hepburn, out);
+  return pushResult(L, out);
 }
 
 // A drill length: an unsigned 32-bit integer no larger than the longest drill.
@@ -98,9 +128,9 @@ constexpr luaL_Reg kKanaGlobals[] = {
     {"isEndsWithE", VELRA_LUA_BINDING("l_isEndsWithE", classify<KanaProc::isEndsWithE>)},
     {"isEndsWithO", VELRA_LUA_BINDING("l_isEndsWithO", classify<KanaProc::isEndsWithO>)},
     {"toRomaji", VELRA_LUA_BINDING("l_toRomaji_string", toRomaji)},
-    {"fromRomaji", VELRA_LUA_BINDING("l_fromRomaji_string", convertToKana<KanaProc::fromRomaji>)},
-    {"toKiriji", VELRA_LUA_BINDING("l_toKiriji_string", convertText<KanaProc::toKiriji>)},
-    {"fromKiriji", VELRA_LUA_BINDING("l_fromKiriji_string", convertToKana<KanaProc::fromKiriji>)},
+    {"fromRomaji", VELRA_LUA_BINDING("l_fromRomaji_string", convertToKana<KanaProc::utf8::fromRomaji>)},
+    {"toKiriji", VELRA_LUA_BINDING("l_toKiriji_string", toKiriji)},
+    {"fromKiriji", VELRA_LUA_BINDING("l_fromKiriji_string", convertToKana<KanaProc::utf8::fromKiriji>)},
     {"katakanaToHiragana",
      VELRA_LUA_BINDING("l_katakanaToHiragana_string", convertText<KanaProc::katakanaToHiragana>)},
     {"hiraganaToKatakana",

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,12 +18,16 @@
 
 namespace LuaBinding {
 
-// The shared front door, asked afresh on every call. A host that released
-// it gets a Lua error (through the binding's guard) rather than a crash.
-inline const Search::DictSearch& frontDoor() {
-  const auto& door = Search::DictSearch::sharedInstance();
+// One front end of the shared front door, asked afresh on every call and
+// held for the whole of it: the result keeps the front door alive, so a
+// release on another thread cannot free it under a running call. A host that
+// released it gets a Lua error (through the binding's guard), not a crash.
+template <auto Member>
+auto frontEnd() {
+  std::shared_ptr<Search::DictSearch> door = Search::DictSearch::acquire();
   if (!door) throw std::runtime_error("The search front door has been released");
-  return *door;
+  auto* end = ((*door).*Member).get();
+  return std::shared_ptr<std::remove_pointer_t<decltype(end)>>(std::move(door), end);
 }
 
 // Id lists as arrays (empty table when none), string lists as arrays or nil,

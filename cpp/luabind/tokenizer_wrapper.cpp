@@ -1,4 +1,76 @@
-#include "luabind/registrations.h"
+// The Tokenizer table: tokenize and words over the shared front door's JMdict
+// and UniDic front ends, with the engine the settings choose on every call.
+#include <memory>
+#include <string>
 
-// The Tokenizer table: no globals yet.
-void registerTokenizer(lua_State* /*L*/) {}
+#include "dicts/dict_mgmt.h"
+#include "grammar/unidic_lemmatizer_source.h"
+#include "luabind/binding_kit.h"
+#include "luabind/lua_value_pushers.h"
+#include "luabind/registrations.h"
+#include "search/dict_search.h"
+#include "search/dict_search_jmdict.h"
+#include "search/dict_search_unidict.h"
+#include "tokenizer/jmdict_tokenizer_dict.h"
+#include "tokenizer/tokenizer_factory.h"
+
+namespace {
+
+// What one call builds and destroys before it returns; each call sees the
+// current settings and the current state of UniDic.
+struct CallTokenizer {
+  CallTokenizer()
+      : search(Search::DictSearch::sharedInstance()),
+        dict(search->jmdict.get()),
+        uniDicEmpty(DictManagement::isUniDicEmpty()),
+        source(search->unidict.get()),
+        tokenizer(Tokenizer::makeTokenizer(dict, {20, false, true, true, !uniDicEmpty},
+                                           uniDicEmpty ? nullptr : &source)) {}
+
+  std::shared_ptr<Search::DictSearch> search;
+  Tokenizer::JMDictTokenizerDict dict;
+  bool uniDicEmpty;
+  Grammar::UniDicLemmatizerSource source;
+  std::unique_ptr<Tokenizer::ITokenizer> tokenizer;
+};
+
+int tokenize(lua_State* L) {
+  const std::string text = LuaBinding::checkText(L, 1);
+  const std::vector<Tokenizer::Token> tokens = CallTokenizer().tokenizer->tokenize(text);
+  lua_createtable(L, static_cast<int>(tokens.size()), 0);
+  lua_Integer index = 0;
+  for (const Tokenizer::Token& token : tokens) {
+    lua_createtable(L, 0, 5);
+    lua_pushlstring(L, token.text.data(), token.text.size());
+    lua_setfield(L, -2, "text");
+    lua_pushinteger(L, static_cast<lua_Integer>(token.start));
+    lua_setfield(L, -2, "start");
+    lua_pushinteger(L, static_cast<lua_Integer>(token.end));
+    lua_setfield(L, -2, "end");
+    lua_pushboolean(L, token.known);
+    lua_setfield(L, -2, "known");
+    if (token.dict_id) {
+      lua_pushinteger(L, static_cast<lua_Integer>(*token.dict_id));
+      lua_setfield(L, -2, "dict_id");
+    }
+    lua_rawseti(L, -2, ++index);
+  }
+  return 1;
+}
+
+int words(lua_State* L) {
+  const std::string text = LuaBinding::checkText(L, 1);
+  return luaPushVectorString(L, CallTokenizer().tokenizer->words(text));
+}
+
+}  // namespace
+
+void registerTokenizer(lua_State* L) {
+  luaL_checkversion(L);
+  static const luaL_Reg kMembers[] = {
+      {"tokenize", VELRA_LUA_BINDING("Tokenizer_tokenize", tokenize)},
+      {"words", VELRA_LUA_BINDING("Tokenizer_words", words)},
+      {nullptr, nullptr},
+  };
+  LuaBinding::setGlobalTable(L, "Tokenizer", kMembers);
+}

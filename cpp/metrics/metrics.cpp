@@ -1,12 +1,14 @@
 #include "metrics/metrics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <ostream>
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -19,7 +21,17 @@ namespace Velra::Metrics {
 namespace {
 
 std::atomic<Site*> g_head{nullptr};
-thread_local std::uint64_t t_childNs = 0;
+
+// What the timers of one thread share, in one thread-local block so that a
+// timer's start and end each look it up once. openStartNs is the start of
+// the innermost open timer, 0 when none is open.
+struct ThreadTimers {
+  std::uint64_t childNs = 0;
+  std::uint64_t openStartNs = 0;
+  std::uint64_t lastEndNs = 0;  // the end reading of the timer that ended last
+  bool handOff = false;         // the next timer starts from openStartNs
+};
+thread_local ThreadTimers t_timers;
 
 void storeMin(std::atomic<std::uint64_t>& slot, std::uint64_t v) {
   std::uint64_t cur = slot.load(std::memory_order_relaxed);
@@ -120,9 +132,62 @@ __attribute__((init_priority(101))) TscClock g_clock;
 }  // namespace
 
 namespace detail {
+
 std::uint64_t nowNs() { return g_clock.now(); }
-std::uint64_t& childNs() { return t_childNs; }
+std::uint64_t& childNs() { return t_timers.childNs; }
+
+struct TimerAccess {
+  static void begin(ScopedTimer& timer, ThreadTimers& t, std::uint64_t startNs) {
+    timer.startNs_ = startNs;
+    timer.savedChildNs_ = t.childNs;
+    t.childNs = 0;
+    timer.savedOpenStartNs_ = t.openStartNs;
+    t.openStartNs = startNs;
+  }
+
+  static void close(ScopedTimer& timer, ThreadTimers& t) {
+    bool reuse = timer.endWithLastChild_ && t.childNs != 0;  // a child did end inside
+    std::uint64_t now = reuse ? t.lastEndNs : g_clock.now();
+    end(timer, t, now);
+    t.lastEndNs = now;
+    t.handOff = false;  // a hand-off no timer took ends with its caller's timer
+  }
+
+  static void end(ScopedTimer& timer, ThreadTimers& t, std::uint64_t now) {
+    // Two clock sources agree only to a few ns; never let that wrap.
+    std::uint64_t elapsed = now > timer.startNs_ ? now - timer.startNs_ : 0;
+    record(*timer.site_, elapsed, t.childNs);
+    t.childNs = timer.savedChildNs_ + elapsed;
+    t.openStartNs = timer.savedOpenStartNs_;
+  }
+};
+
+namespace {
+
+// The parent's start, when a parent is open: the child's interval stays
+// inside the parent's, so self times still add up to the inclusive time.
+std::uint64_t parentStartOrNow(ThreadTimers const& t) { return t.openStartNs != 0 ? t.openStartNs : g_clock.now(); }
+
+}  // namespace
+
+void openTimer(ScopedTimer& timer) {
+  ThreadTimers& t = t_timers;
+  std::uint64_t start = t.handOff ? parentStartOrNow(t) : g_clock.now();
+  t.handOff = false;
+  TimerAccess::begin(timer, t, start);
+}
+
+void openTimerFromParentStart(ScopedTimer& timer) {
+  ThreadTimers& t = t_timers;
+  t.handOff = false;
+  TimerAccess::begin(timer, t, parentStartOrNow(t));
+}
+
+void closeTimer(ScopedTimer& timer) { TimerAccess::close(timer, t_timers); }
+
 }  // namespace detail
+
+void handOffStart() { t_timers.handOff = t_timers.openStartNs != 0; }
 
 int bucketIndex(std::uint64_t ns) {
   if (ns <= 7) return static_cast<int>(ns);
@@ -137,16 +202,45 @@ std::uint64_t bucketLowerBound(int b) {
   return (4u | (static_cast<std::uint64_t>(b) & 3u)) << ((b >> 2) - 1);
 }
 
-std::uint64_t percentile(Site const& site, std::uint64_t count, double q) {
+namespace {
+
+using Buckets = std::array<std::uint64_t, kBucketCount>;
+
+Buckets readBuckets(Site const& site) {
+  Buckets copy{};
+  for (int b = 0; b < kBucketCount; ++b) copy[b] = site.buckets[b].load(std::memory_order_relaxed);
+  return copy;
+}
+
+// The lower bound of the bucket where the running sum reaches the rank of q
+// among count calls; `fallback` when the buckets hold fewer.
+std::uint64_t rankedBound(Buckets const& buckets, std::uint64_t count, double q,
+                          std::uint64_t fallback) {
   if (count == 0) return 0;
   double r = std::ceil(static_cast<double>(count) * q);
   std::uint64_t rank = r < 1.0 ? 1 : static_cast<std::uint64_t>(r);
   std::uint64_t sum = 0;
   for (int b = 0; b < kBucketCount; ++b) {
-    sum += site.buckets[b].load(std::memory_order_relaxed);
+    sum += buckets[b];
     if (sum >= rank) return bucketLowerBound(b);
   }
-  return site.maxNs.load(std::memory_order_relaxed);
+  return fallback;
+}
+
+// A reported percentile: ranked among the calls the buckets hold (a record
+// in flight may have counted its call but not yet its bucket), and never
+// outside the durations seen, which a bucket's lower bound can be.
+std::uint64_t reportedPercentile(Buckets const& buckets, std::uint64_t total, double q,
+                                 std::uint64_t minNs, std::uint64_t maxNs) {
+  std::uint64_t const p = rankedBound(buckets, total, q, maxNs);
+  return minNs <= maxNs ? std::clamp(p, minNs, maxNs) : p;
+}
+
+}  // namespace
+
+std::uint64_t percentile(Site const& site, std::uint64_t count, double q) {
+  if (count == 0) return 0;
+  return rankedBound(readBuckets(site), count, q, site.maxNs.load(std::memory_order_relaxed));
 }
 
 void record(Site& site, std::uint64_t elapsedNs, std::uint64_t childNs) {
@@ -191,11 +285,14 @@ std::vector<SnapshotRow> snapshot() {
   for (Site* s = g_head.load(std::memory_order_acquire); s; s = s->next) {
     std::uint64_t calls = s->count.load(std::memory_order_relaxed);
     if (calls == 0) continue;
+    Buckets const buckets = readBuckets(*s);
+    std::uint64_t const held = std::accumulate(buckets.begin(), buckets.end(), std::uint64_t{0});
+    std::uint64_t const minNs = s->minNs.load(std::memory_order_relaxed);
+    std::uint64_t const maxNs = s->maxNs.load(std::memory_order_relaxed);
     rows.push_back({s, calls, s->totalNs.load(std::memory_order_relaxed),
-                    s->selfNs.load(std::memory_order_relaxed),
-                    s->minNs.load(std::memory_order_relaxed),
-                    s->maxNs.load(std::memory_order_relaxed), percentile(*s, calls, 0.5),
-                    percentile(*s, calls, 0.95)});
+                    s->selfNs.load(std::memory_order_relaxed), minNs, maxNs,
+                    reportedPercentile(buckets, held, 0.5, minNs, maxNs),
+                    reportedPercentile(buckets, held, 0.95, minNs, maxNs)});
   }
   std::sort(rows.begin(), rows.end(),
             [](SnapshotRow const& a, SnapshotRow const& b) { return a.selfNs > b.selfNs; });

@@ -13,4 +13,10 @@ namespace Settings::detail {
 // is not created.
 bool writeConfigAtomically(std::string const& path, YAML::Node const& document);
 
+// The document as a save writes it; false in `ok` when the emitter failed.
+std::string emitDocument(YAML::Node const& document, bool& ok);
+
+// The write of writeConfigAtomically for text already emitted.
+bool writeTextAtomically(std::string const& path, std::string const& text);
+
 }  // namespace Settings::detail

@@ -12,8 +12,9 @@ namespace Settings::detail {
 // Components between dots; empty ones are kept, a trailing dot adds none.
 std::vector<std::string> splitDottedKey(std::string const& key);
 
-// The value at `key` in a private deep copy of `root`, or an empty node
-// (which reads as null) when nothing lies there. Safe under a shared hold.
+// The value at `key` in `root` itself, or an empty node (which reads as
+// null) when nothing lies there. Makes only const lookups, so it is safe
+// under a shared hold; the result is read-only and valid while it lasts.
 YAML::Node lookupForRead(YAML::Node const& root, std::string const& key);
 
 // The node at `key` in `root` itself, replacing every non-mapping on the way

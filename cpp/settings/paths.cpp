@@ -148,14 +148,21 @@ std::string SettingsManager::getAppDir() const {
 
 std::string SettingsManager::getDictDir() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   return document["dict_dir"].as<std::string>();
 }
 
 std::string SettingsManager::getDictFile() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   return document["dict_file"].as<std::string>();
+}
+
+void SettingsManager::readDictLocation(std::string& dictDir, std::string& dictFile) const {
+  std::shared_lock lock(impl_->mutex);
+  YAML::Node const& document = impl_->view();
+  dictDir = document["dict_dir"].as<std::string>();
+  dictFile = document["dict_file"].as<std::string>();
 }
 
 std::string getResourcesDir() {
@@ -198,8 +205,9 @@ std::string getMainDatabasePath() {
   }
   SettingsManager const& settings = SettingsManager::get();
   std::string const appDir = settings.getAppDir();
-  std::string const dictDir = settings.getDictDir();
-  std::string const dictFile = settings.getDictFile();
+  std::string dictDir;
+  std::string dictFile;
+  settings.readDictLocation(dictDir, dictFile);
   {
     std::lock_guard lock(g_mainDbCache.mutex);
     if (g_mainDbCache.valid && g_mainDbCache.appDir == appDir && g_mainDbCache.dictDir == dictDir &&

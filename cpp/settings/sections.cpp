@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <variant>
 
+#include "settings/dotted_key.h"
 #include "settings/scalar_numbers.h"
 #include "settings/settings_manager_impl.h"
 #include "tinylog/tinylog.h"
@@ -131,7 +132,7 @@ constexpr char kDarkTheme[] = "dark";
 
 DictionaryEntry SettingsManager::getDictionarySettings(std::string const& name) const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const dictionaries = dictionariesOf(document);
   if (!dictionaries.IsMap()) return DictionaryEntry{};
   YAML::Node const section = dictionaries[name];
@@ -142,7 +143,7 @@ DictionaryEntry SettingsManager::getDictionarySettings(std::string const& name) 
 std::vector<DictionaryEntry> SettingsManager::getDictionaries() const {
   std::vector<DictionaryEntry> entries;
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const dictionaries = dictionariesOf(document);
   if (!dictionaries.IsMap()) return entries;
   for (auto const& item : dictionaries) {
@@ -162,15 +163,21 @@ bool SettingsManager::setDictionarySettings(std::string const& name, DictionaryE
     VLOG_DEBUG("Failed to update dictionary {} configuration.\n", name);
     return false;
   }
+  // A hand-edited section that is a scalar or list becomes a mapping, as a
+  // dotted setter would make it; the write never throws.
+  if (!section.IsMap()) section = YAML::Node(YAML::NodeType::Map);
   section["enabled"] = std::string(entry.enabled ? "true" : "false");
   section["last_update"] = detail::formatInteger(entry.last_update);
-  impl_->dirty = true;
-  return impl_->saveUnlocked();
+  impl_->changed();
+  // The file receives this state or a newer one before the call returns;
+  // readers do not wait for its write.
+  lock.unlock();
+  return impl_->save();
 }
 
 RomanizationSettings SettingsManager::getRomanizationSettings() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const section = document["romanization"];
   if (!section.IsDefined()) return RomanizationSettings{};
   return RomanizationSettings{section["mode"].as<std::string>()};
@@ -179,7 +186,7 @@ RomanizationSettings SettingsManager::getRomanizationSettings() const {
 AnkiSettings SettingsManager::getAnkiSettings() const {
   AnkiSettings settings;
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const anki = document["anki"];
   if (!anki.IsDefined()) return settings;
   for (auto const& k : kAnkiKeys) {
@@ -193,19 +200,30 @@ AnkiSettings SettingsManager::getAnkiSettings() const {
 
 bool SettingsManager::setAnkiSettings(AnkiSettings const& settings) {
   std::unique_lock lock(impl_->mutex);
-  YAML::Node anki = impl_->root["anki"];
-  for (auto const& k : kAnkiKeys) {
-    YAML::Node map = k.map ? anki[k.map] : anki;
-    YAML::Node target = map[k.key];
-    std::visit(WriteField{settings, target}, k.field);
+  // Through the dotted-key writer: an `anki` (or a sub-map) that a hand edit
+  // left as a scalar or list is replaced by a mapping, as every setter does,
+  // rather than making the write throw half-way.
+  try {
+    for (auto const& k : kAnkiKeys) {
+      std::string const key =
+          k.map ? std::string("anki.") + k.map + "." + k.key : std::string("anki.") + k.key;
+      YAML::Node target = detail::lookupForWrite(impl_->root, key);
+      std::visit(WriteField{settings, target}, k.field);
+    }
+  } catch (std::exception const& e) {
+    VLOG_DEBUG("Failed to update the Anki settings: {}\n", e.what());
+    return false;
   }
-  impl_->dirty = true;
-  return impl_->saveUnlocked();
+  impl_->changed();
+  // The file receives this state or a newer one before the call returns;
+  // readers do not wait for its write.
+  lock.unlock();
+  return impl_->save();
 }
 
 bool SettingsManager::isDictionaryLicenceAccepted() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const consent = document["dictionaries_consent"];
   if (!consent.IsDefined()) return false;
   YAML::Node const accepted = consent["licence_accepted"];
@@ -216,12 +234,12 @@ void SettingsManager::setDictionaryLicenceAccepted(bool accepted) {
   std::unique_lock lock(impl_->mutex);
   impl_->root["dictionaries_consent"]["licence_accepted"] =
       std::string(accepted ? "true" : "false");
-  impl_->dirty = true;
+  impl_->changed();
 }
 
 std::string SettingsManager::getUiTheme() const {
   std::shared_lock lock(impl_->mutex);
-  YAML::Node const document = impl_->snapshot();
+  YAML::Node const& document = impl_->view();
   YAML::Node const ui = document["ui"];
   if (!ui.IsDefined()) return kLightTheme;
   YAML::Node const theme = ui["theme"];
@@ -233,7 +251,7 @@ std::string SettingsManager::getUiTheme() const {
 void SettingsManager::setUiTheme(std::string const& theme) {
   std::unique_lock lock(impl_->mutex);
   impl_->root["ui"]["theme"] = theme;
-  impl_->dirty = true;
+  impl_->changed();
 }
 
 std::vector<std::string> getDictionaryUrls(std::string const& name) {

@@ -41,7 +41,7 @@ void writeValue(SettingsManager::Impl& impl, std::string const& key, T const& va
   try {
     YAML::Node node = lookupForWrite(impl.root, key);
     node = value;
-    impl.dirty = true;
+    impl.changed();
   } catch (std::exception const&) {
   }
 }
@@ -50,7 +50,7 @@ void writeValue(SettingsManager::Impl& impl, std::string const& key, T const& va
 template <typename Convert>
 auto readTopLevel(SettingsManager::Impl const& impl, char const* key, Convert convert) {
   std::shared_lock lock(impl.mutex);
-  YAML::Node const document = impl.snapshot();
+  YAML::Node const& document = impl.view();
   return convert(document[key]);
 }
 
@@ -58,18 +58,42 @@ std::string asText(YAML::Node const& node) { return node.as<std::string>(); }
 
 }  // namespace
 
-bool SettingsManager::Impl::saveUnlocked() {
-  if (!dirty) {
-    VLOG_DEBUG("Nothing to save\n");
-    return true;
+bool SettingsManager::Impl::save() {
+  std::string text;
+  std::string path;
+  std::uint64_t snapshot = 0;
+  {
+    std::shared_lock lock(mutex);
+    if (!dirty) {
+      VLOG_DEBUG("Nothing to save\n");
+      return true;
+    }
+    VLOG_DEBUG("Saving settings\n");
+    if (keepFile) {
+      VLOG_DEBUG("Not saving over the unreadable settings file {}\n", settingsPath);
+      return false;
+    }
+    bool emitted = false;
+    try {
+      text = detail::emitDocument(root, emitted);
+    } catch (std::exception const& e) {
+      VLOG_DEBUG("An error occurred while saving settings: {}\n", e.what());
+      return false;
+    }
+    if (!emitted) {
+      VLOG_DEBUG("Failed while writing {}.\n", settingsPath + ".tmp");
+      return false;
+    }
+    path = settingsPath;
+    snapshot = version;
   }
-  VLOG_DEBUG("Saving settings\n");
-  if (keepFile) {
-    VLOG_DEBUG("Not saving over the unreadable settings file {}\n", settingsPath);
-    return false;
-  }
-  if (!detail::writeConfigAtomically(settingsPath, root)) return false;
-  dirty = false;
+  std::lock_guard saving(saveMutex);
+  // A save that began later has written this state or a newer one already.
+  if (savedVersion >= snapshot && snapshot != 0) return true;
+  if (!detail::writeTextAtomically(path, text)) return false;
+  savedVersion = snapshot;
+  std::unique_lock lock(mutex);
+  if (version == snapshot) dirty = false;
   return true;
 }
 
@@ -97,13 +121,11 @@ bool SettingsManager::loadConfigFromPath(std::string const& path, bool create) {
   impl_->settingsPath = path;
   impl_->dirty = loaded->unsaved;
   impl_->keepFile = loaded->keepFile;
+  ++impl_->version;
   return true;
 }
 
-bool SettingsManager::save() {
-  std::unique_lock lock(impl_->mutex);
-  return impl_->saveUnlocked();
-}
+bool SettingsManager::save() { return impl_->save(); }
 
 std::string SettingsManager::getString(std::string const& key,
                                        std::string const& defaultValue) const {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,11 @@ std::atomic<bool> gFallbackLogged{false};
 // The folder mine() made last; releaseMine() removes exactly that one.
 std::mutex gMineMutex;
 fs::path gMinePath;
+// The lock file of that folder, held with flock for the process's life: the
+// sweep of another process (in another PID namespace too, where the pid in
+// the name means nothing) sees the folder is in use. Guarded by gMineMutex.
+constexpr char kLockName[] = ".lock";
+int gLockFd = -1;
 
 thread_local Job* tCurrentJob = nullptr;
 
@@ -146,6 +152,43 @@ void logSweep(SweepResult const& r) {
             r.removed, static_cast<double>(r.bytes) / 1048576.0, suffix);
 }
 
+bool sameFile(int fd, fs::path const& p) {
+  struct stat held {}, there {};
+  return ::fstat(fd, &held) == 0 && ::lstat(p.c_str(), &there) == 0 &&
+         held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+// Holds the lock file of `folder`; taken again when the file is not the one
+// held (the folder was removed and made anew). The caller holds gMineMutex.
+void holdLock(fs::path const& folder) {
+  fs::path const lock = folder / kLockName;
+  if (gLockFd >= 0 && sameFile(gLockFd, lock)) return;
+  if (gLockFd >= 0) ::close(gLockFd);
+  gLockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (gLockFd < 0) return;
+  if (::flock(gLockFd, LOCK_EX | LOCK_NB) != 0) {
+    VLOG_DEBUG("Scratch: could not lock {} ({})\n", lock.string(),
+               std::error_code(errno, std::generic_category()).message());
+    ::close(gLockFd);
+    gLockFd = -1;
+  }
+}
+
+// What the lock file of a sweep entry says about its owner. The lock taken
+// for Gone stays held (in `fd`) while the entry is removed.
+enum class Owner { Alive, Gone, NoLock };
+
+Owner ownerByLock(fs::path const& entry, int& fd) {
+  struct stat st {};
+  if (::lstat(entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Owner::NoLock;
+  fd = ::open((entry / kLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Owner::NoLock;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Owner::Gone;
+  ::close(fd);
+  fd = -1;
+  return Owner::Alive;
+}
+
 fs::path makeJobFolder(std::string_view name) {
   fs::path folder = mine();
   if (folder.empty()) return {};
@@ -185,6 +228,7 @@ fs::path mine() {
   {
     std::lock_guard lock(gMineMutex);
     gMinePath = folder;
+    holdLock(folder);
   }
   gMadeMine.exchange(true);
   return folder;
@@ -192,14 +236,12 @@ fs::path mine() {
 
 void releaseMine() {
   if (!gMadeMine.load()) return;
-  fs::path folder;
-  {
-    std::lock_guard lock(gMineMutex);
-    folder = gMinePath;
-  }
-  if (folder.empty()) return;
+  std::lock_guard lock(gMineMutex);
+  if (gMinePath.empty()) return;
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  fs::remove_all(gMinePath, ec);
+  if (gLockFd >= 0) ::close(gLockFd);
+  gLockFd = -1;
 }
 
 SweepResult sweep(fs::path const& folder) {
@@ -207,10 +249,15 @@ SweepResult sweep(fs::path const& folder) {
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(fs::status(folder, ec)) || ec) return result;
   const std::uint64_t self = static_cast<std::uint64_t>(::getpid());
+  std::string const selfName = std::to_string(self);
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     fs::path const& entry = it->path();
-    if (namesRunningProcess(entry.filename().string(), self)) continue;
+    if (entry.filename() == selfName) continue;
+    int lockFd = -1;
+    Owner const owner = ownerByLock(entry, lockFd);
+    if (owner == Owner::Alive) continue;
+    if (owner == Owner::NoLock && namesRunningProcess(entry.filename().string(), self)) continue;
     std::uint64_t size = measure(entry);
     if (removeEntry(entry)) {
       ++result.removed;
@@ -218,6 +265,7 @@ SweepResult sweep(fs::path const& folder) {
     } else {
       ++result.stillInUse;
     }
+    if (lockFd >= 0) ::close(lockFd);
   }
   logSweep(result);
   return result;
@@ -225,12 +273,22 @@ SweepResult sweep(fs::path const& folder) {
 
 SweepResult sweep() { return sweep(root()); }
 
-Job::Job(std::string_view name) : path(makeJobFolder(name)), previous(tCurrentJob) {
+Job::Job(std::string_view name)
+    : path(makeJobFolder(name)), previous(tCurrentJob), outer_(tCurrentJob) {
   tCurrentJob = this;
 }
 
 Job::~Job() {
-  tCurrentJob = previous;
+  if (tCurrentJob == this) {
+    tCurrentJob = outer_;
+  } else {
+    for (Job* inner = tCurrentJob; inner; inner = inner->outer_) {
+      if (inner->outer_ == this) {
+        inner->outer_ = outer_;
+        break;
+      }
+    }
+  }
   if (path.empty()) return;
   std::error_code ec;
   fs::remove_all(path, ec);

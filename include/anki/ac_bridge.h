@@ -62,6 +62,52 @@ typedef struct ac_session_query {
 typedef void (*ac_progress_fn)(int percent, const char* stage, const char* message, void* user_data);
 typedef void (*ac_log_fn)(int level, const char* message, void* user_data); /* 0 error .. 3 debug */
 
+/* One context: a local store, a worker thread and the AnkiConnect settings. */
+typedef struct ac_context ac_context;
+
+/* NULL when the store cannot be opened or the context cannot be set up. */
+VELRA_API ac_context* ac_create(const char* store_path);
+/* Waits until the running and the pending command have run. */
+VELRA_API void ac_destroy(ac_context* ctx);
+VELRA_API void ac_configure(ac_context* ctx, const char* host, int port, int timeout_ms);
+VELRA_API void ac_set_defaults(ac_context* ctx, const char* deck, const char* model, const char* tag_prefix);
+/* key: "surface", "reading", "meaning", "example_ja" or "example_en". */
+VELRA_API void ac_set_field_mapping(ac_context* ctx, const char* key, const char* field_name);
+VELRA_API void ac_set_progress_callback(ac_context* ctx, ac_progress_fn callback, void* user_data);
+VELRA_API void ac_set_log_callback(ac_context* ctx, ac_log_fn callback, void* user_data);
+
+/* 1 connected, 2 not reachable, 3 AnkiConnect older than protocol 6. */
+VELRA_API int ac_check_connection(ac_context* ctx);
+VELRA_API int ac_get_version(ac_context* ctx);
+/* Name lists: the count (the array NULL for 0), or -1; freed with ac_free_strings. */
+VELRA_API int ac_get_deck_names(ac_context* ctx, char*** out);
+VELRA_API int ac_get_cached_deck_names(ac_context* ctx, char*** out);
+VELRA_API int64_t ac_seconds_since_last_import(ac_context* ctx);
+VELRA_API int ac_should_resync(ac_context* ctx, int64_t max_age_seconds);
+VELRA_API int ac_get_model_names(ac_context* ctx, char*** out);
+VELRA_API int ac_create_deck(ac_context* ctx, const char* deck_name);
+VELRA_API int ac_get_model_fields(ac_context* ctx, const char* model_name, char*** out);
+VELRA_API void ac_free_strings(char** array, int count);
+
+/* Submissions: 0 accepted, 5 invalid, 6 busy; the outcome comes later. */
+VELRA_API int ac_import_due(ac_context* ctx, const char* query, int limit);
+VELRA_API int ac_add_note(ac_context* ctx, const ac_note* note);
+VELRA_API int ac_add_notes_batch(ac_context* ctx, const ac_note* notes, int count);
+VELRA_API void ac_cancel(ac_context* ctx);
+VELRA_API int ac_is_busy(ac_context* ctx);
+/* message and the last error are the calling thread's copies: valid until
+   its next ac_get_last_result or ac_get_last_error. */
+VELRA_API ac_result ac_get_last_result(ac_context* ctx);
+VELRA_API const char* ac_get_last_error(ac_context* ctx);
+
+/* Cache queries. */
+VELRA_API ac_item* ac_get_session_items(ac_context* ctx, const ac_session_query* query, int* count);
+VELRA_API int ac_get_item_count(ac_context* ctx, const char* deck);
+VELRA_API int ac_has_note_for(ac_context* ctx, const char* surface);
+VELRA_API ac_item* ac_get_item(ac_context* ctx, int64_t id);
+VELRA_API void ac_free_items(ac_item* items, int count);
+VELRA_API void ac_free_item(ac_item* item);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,11 +45,32 @@ class VELRA_API CorpusBase {
   // database error.
   std::shared_ptr<SQLite::Database> database() const { return db_; }
 
+  // Raised by every maintenance step (dropAll, dropTable, mergeDatabase,
+  // vacuum, dropIndex, ensureIndexes) when it ends: searches that see it
+  // move drop what they cached from the corpus.
+  std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+
  protected:
+  // Raises the generation when the maintenance step that holds it ends,
+  // however it ends: a failed step may have changed part of the corpus.
+  class Maintenance {
+   public:
+    explicit Maintenance(CorpusBase& corpus) : corpus_(corpus) {}
+    ~Maintenance() { corpus_.generation_.fetch_add(1, std::memory_order_acq_rel); }
+    Maintenance(const Maintenance&) = delete;
+    Maintenance& operator=(const Maintenance&) = delete;
+
+   private:
+    CorpusBase& corpus_;
+  };
+
   mutable std::atomic<bool> cachedEmpty{true};
   // Per access point: a second corpus must ask its own database.
   mutable std::atomic<bool> emptinessChecked{false};
   std::shared_ptr<SQLite::Database> db_;
+
+ private:
+  std::atomic<std::uint64_t> generation_{0};
 };
 
 }  // namespace Razudud

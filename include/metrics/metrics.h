@@ -58,34 +58,51 @@ VELRA_API bool dumpText(std::string const& path);
 VELRA_API bool dumpCsv(std::string const& path);
 VELRA_API bool dump(std::string const& basePath);
 
+class ScopedTimer;
+
 namespace detail {
 VELRA_API std::uint64_t nowNs();
 // The calling thread's child-time accumulator.
 VELRA_API std::uint64_t& childNs();
+// The two halves of a timer, each one clock read and one thread-local access.
+VELRA_API void openTimer(ScopedTimer& timer);
+VELRA_API void openTimerFromParentStart(ScopedTimer& timer);
+VELRA_API void closeTimer(ScopedTimer& timer);
+struct TimerAccess;
 }  // namespace detail
+
+// The next timer opened on this thread starts where the innermost open timer
+// started, without a clock read: called by a caller right before the timed
+// operation it exists to call, after only reading that call's arguments.
+VELRA_API void handOffStart();
+
+// Tag of a timer that starts where the enclosing timer on the thread
+// started, without a clock read of its own: for a form that hands its input,
+// converted, to another timed form at once, so the gap is the conversion.
+struct FromParentStart {};
+inline constexpr FromParentStart fromParentStart{};
 
 class ScopedTimer {
  public:
-  explicit ScopedTimer(Site& site) : site_(&site), startNs_(detail::nowNs()) {
-    std::uint64_t& acc = detail::childNs();
-    savedChildNs_ = acc;
-    acc = 0;
-  }
-  ~ScopedTimer() {
-    std::uint64_t now = detail::nowNs();
-    // Two clock sources agree only to a few ns; never let that wrap.
-    std::uint64_t elapsed = now > startNs_ ? now - startNs_ : 0;
-    std::uint64_t& acc = detail::childNs();
-    record(*site_, elapsed, acc);
-    acc = savedChildNs_ + elapsed;
-  }
+  explicit ScopedTimer(Site& site) : site_(&site) { detail::openTimer(*this); }
+  ScopedTimer(Site& site, FromParentStart) : site_(&site) { detail::openTimerFromParentStart(*this); }
+  ~ScopedTimer() { detail::closeTimer(*this); }
+
+  // The timer ends where the last timer that ended inside it ended, without
+  // a clock read: for a form that has done nothing since its inner form
+  // returned. The inner timer's interval is still inside this one.
+  void endWithLastChild() { endWithLastChild_ = true; }
   ScopedTimer(ScopedTimer const&) = delete;
   ScopedTimer& operator=(ScopedTimer const&) = delete;
 
  private:
+  friend struct detail::TimerAccess;
+
   Site* site_;
-  std::uint64_t startNs_;
-  std::uint64_t savedChildNs_;
+  std::uint64_t startNs_ = 0;
+  std::uint64_t savedChildNs_ = 0;
+  std::uint64_t savedOpenStartNs_ = 0;  // the enclosing timer's start, restored at the end
+  bool endWithLastChild_ = false;
 };
 
 }  // namespace Velra::Metrics
@@ -101,6 +118,13 @@ class ScopedTimer {
   ::Velra::Metrics::ScopedTimer VELRA_METRICS_CAT(velraMetricsTimer_, __LINE__) {              \
     VELRA_METRICS_CAT(velraMetricsSite_, __LINE__)                                              \
   }
+
+// The same with the timer named `timer`, for a function that tells it how
+// to end (endWithLastChild).
+#define VELRA_TIMER_AS(timer, name)                                                             \
+  static constinit ::Velra::Metrics::Site VELRA_METRICS_CAT(velraMetricsSite_, __LINE__){      \
+      name, __FILE__, __LINE__};                                                                \
+  ::Velra::Metrics::ScopedTimer timer { VELRA_METRICS_CAT(velraMetricsSite_, __LINE__) }
 
 // The usual form: the site carries the function's own unqualified name.
 #define VELRA_TIMED() VELRA_TIMED_AS(__func__)

@@ -30,8 +30,16 @@ class VELRA_API DictSearch {
   DictSearch(const DictSearch&) = delete;
   DictSearch& operator=(const DictSearch&) = delete;
 
-  // The process-wide front door, built on the first call.
+  // The process-wide front door, built on the first call. Resetting it in
+  // place is only safe while no other thread reads it; release() is not.
   static std::shared_ptr<DictSearch>& sharedInstance();
+  // A copy of the process-wide handle taken under its lock (building the
+  // front door on the first call), empty once released. A caller that holds
+  // the copy for its whole call cannot have the front door freed under it.
+  static std::shared_ptr<DictSearch> acquire();
+  // Releases the process-wide handle under the same lock; the front door is
+  // destroyed with the last copy, outside the lock.
+  static void release();
 
   // Warms the corpus's page cache.
   void preload();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "velra_export.h"
 
@@ -33,7 +34,7 @@ class VELRA_API DictSearch::JLPT {
   std::uint32_t get_id_by_word(const std::string& word) const;
 
  private:
-  std::shared_ptr<JlptSearch> impl;
+  CorpusBound<JlptSearch> impl;
 };
 
 }  // namespace Search

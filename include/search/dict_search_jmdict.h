@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "search/jmdict_references.h"
 #include "search/search_request.h"
@@ -68,7 +69,7 @@ class VELRA_API DictSearch::JMDICT {
   Ids id_by_dialect(const std::string& dialect) const;
 
  private:
-  std::shared_ptr<JmdictSearch> impl;
+  CorpusBound<JmdictSearch> impl;
 };
 
 }  // namespace Search

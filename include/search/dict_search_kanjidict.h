@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "search/lex_error.h"
 #include "velra_export.h"
@@ -51,7 +52,7 @@ class VELRA_API DictSearch::KANJIDICT {
   std::vector<std::string> nanori_by_id(std::uint32_t id) const;
 
  private:
-  std::shared_ptr<KanjiDictSearch> impl;
+  CorpusBound<KanjiDictSearch> impl;
 };
 
 }  // namespace Search

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "search/kanji_graphics.h"
 #include "search/search_request.h"
@@ -39,7 +40,7 @@ class VELRA_API DictSearch::KANJI_SVG {
   std::vector<RadicalStrokeAnswer> radical_stroke_answers_for_code_point(std::uint32_t cp) const;
 
  private:
-  std::shared_ptr<GraphicsSearch> impl;
+  CorpusBound<GraphicsSearch> impl;
 };
 
 }  // namespace Search

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "velra_export.h"
 
@@ -26,7 +27,7 @@ class VELRA_API DictSearch::SYNONYMS {
   std::vector<std::string> all_words() const;
 
  private:
-  std::unique_ptr<SynonymsSearch> impl;
+  CorpusBound<SynonymsSearch> impl;
 };
 
 }  // namespace Search

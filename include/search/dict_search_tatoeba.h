@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "search/search_request.h"
 #include "velra_export.h"
@@ -58,7 +59,7 @@ class VELRA_API DictSearch::TATOEBA {
   Ids search(std::unique_ptr<SearchRequest> request) const;
 
  private:
-  std::unique_ptr<TatoebaSearch> impl;
+  CorpusBound<TatoebaSearch> impl;
 };
 
 }  // namespace Search

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/corpus_bound.h"
 #include "search/dict_search.h"
 #include "search/unidic_records.h"
 #include "velra_export.h"
@@ -48,7 +49,7 @@ class VELRA_API DictSearch::UNIDICT {
   std::optional<int> surface_cost(const std::string& surface);
 
  private:
-  std::unique_ptr<UniDicSearch> impl;
+  CorpusBound<UniDicSearch> impl;
 };
 
 }  // namespace Search

@@ -14,6 +14,8 @@ namespace Settings {
 enum class LoggingType { Console = 0, File = 1 };
 enum class LoggingLevel { Info = 0, Warning = 1, Debug = 2 };
 
+VELRA_API std::string getMainDatabasePath();
+
 class VELRA_API SettingsManager {
  public:
   // The one object of the process, created (and loaded) on first use.
@@ -74,6 +76,11 @@ class VELRA_API SettingsManager {
  private:
   SettingsManager();
   ~SettingsManager();
+
+  // `dict_dir` and `dict_file` under one hold, so a reload between them
+  // cannot give a path made of two documents.
+  friend std::string getMainDatabasePath();
+  void readDictLocation(std::string& dictDir, std::string& dictFile) const;
 
   std::unique_ptr<Impl> impl_;
 };

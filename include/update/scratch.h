@@ -30,12 +30,15 @@ VELRA_API std::filesystem::path mine();
 // Removes this process's folder with all it holds, if this process made it.
 VELRA_API void releaseMine();
 
-// Removes every entry of `folder` that is not named by a running process.
+// Removes every entry of `folder` whose owner is gone: a process folder
+// whose lock file no process holds, or (without a lock file) an entry that
+// is not named by a running process.
 VELRA_API SweepResult sweep(std::filesystem::path const& folder);
 VELRA_API SweepResult sweep();
 
 // A scoped job: a folder of its own that receives the scratch files made on
-// this thread while it is the innermost job, removed when the job ends.
+// this thread while it is the innermost live job, removed when the job ends.
+// A job ended out of order leaves its thread's chain, wherever it stands.
 class VELRA_API Job {
  public:
   explicit Job(std::string_view name);
@@ -45,6 +48,9 @@ class VELRA_API Job {
 
   const std::filesystem::path path;  // empty when the folder could not be made
   Job* const previous;               // the job that was current before this one
+
+ private:
+  Job* outer_;  // the next live job out from this one on its thread
 };
 
 // Creates an empty file "<stem>-<n>.tmp" in the current job's folder, else in

@@ -62,37 +62,59 @@ TEST_F(EnglishTextIndex, EnsureIndexesBuildsItOnceAndRecordsWhatItIndexed) {
   EXPECT_TRUE(Razudud::hasEnglishTextIndex(db()));
   EXPECT_EQ(matches("CATS"), 2);  // case-blind, as LIKE is for ASCII
   EXPECT_EQ(matches("breakfast"), 1);
-  EXPECT_EQ(count("SELECT row_count FROM \"TatoebaENGExamples_fts_state\""), 5);
-  EXPECT_EQ(count("SELECT max_id FROM \"TatoebaENGExamples_fts_state\""), 1700);
-  EXPECT_EQ(count("SELECT link_count FROM \"TatoebaENGExamples_fts_state\""), 5);
+  EXPECT_EQ(count("SELECT links_plain FROM \"TatoebaENGExamples_fts_state\""), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 5);
   EXPECT_FALSE(rebuilds());
 }
 
-TEST_F(EnglishTextIndex, AChangedSentenceTableMakesItStale) {
+// Its triggers keep the index in step with every change of the sentences
+// and their links; only damage to the index itself, or an index of an older
+// form, makes the next ensureIndexes build it again.
+TEST_F(EnglishTextIndex, ChangesAreFollowedWithoutARebuild) {
   struct Case {
     const char* change;
-    bool stale;
+    bool rebuilt;
+    const char* phrase;  // a text the index must then find (or not)
+    std::int64_t found;
   };
   const Case cases[] = {
-      {"INSERT INTO TatoebaENGExamples (ID, example) VALUES (1800, 'A zebra.');", true},
-      {"DELETE FROM TatoebaENGExamples WHERE ID = 1474;", true},
-      {"UPDATE TatoebaENGExamples SET ID = 1900 WHERE ID = 1700;", true},
-      {"DELETE FROM \"TatoebaENGExamples_fts_state\";", true},
-      {"DROP TABLE \"TatoebaENGExamples_fts\";", true},
-      {"INSERT INTO TatoebaJPNENGLinks (JPNID, ENGID) VALUES ('4771', '1800');", true},
-      {"UPDATE TatoebaJPNExamples SET example = '' WHERE ID = 4705;", false},
+      {"INSERT INTO TatoebaENGExamples (ID, example) VALUES (1800, 'A zebra.');", false, "zebra",
+       1},
+      {"DELETE FROM TatoebaENGExamples WHERE ID = 1800;", false, "zebra", 0},
+      {"UPDATE TatoebaENGExamples SET example = 'A horse.' WHERE ID = 1700;", false, "horse", 1},
+      {"UPDATE TatoebaENGExamples SET ID = 1900 WHERE ID = 1700;", false, "horse", 1},
+      {"INSERT INTO TatoebaJPNENGLinks (JPNID, ENGID) VALUES ('4771', '1900');", false, "horse",
+       1},
+      {"UPDATE TatoebaJPNExamples SET example = '' WHERE ID = 4705;", false, "horse", 1},
+      {"DELETE FROM \"TatoebaENGExamples_fts_state\";", true, "horse", 1},
+      {"DROP TRIGGER \"TatoebaENGExamples_fts_update\";", true, "horse", 1},
+      {"ALTER TABLE \"TatoebaENGExamples_fts_state\" RENAME COLUMN links_plain TO row_count;",
+       true, "horse", 1},
   };
   corpusAt(2);
   corpus->ensureIndexes();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     db().exec(c.change);
-    EXPECT_EQ(rebuilds(), c.stale);
+    EXPECT_EQ(Razudud::hasEnglishTextIndex(db()), !c.rebuilt);
+    EXPECT_EQ(rebuilds(), c.rebuilt);
     EXPECT_TRUE(Razudud::hasEnglishTextIndex(db()));
-    EXPECT_EQ(count("SELECT row_count FROM \"TatoebaENGExamples_fts_state\""),
-              count("SELECT COUNT(*) FROM TatoebaENGExamples"));
+    EXPECT_EQ(matches(c.phrase), c.found);
   }
-  EXPECT_EQ(matches("zebra"), 1);
+}
+
+// A table dropped and made anew has lost the triggers: the index no longer
+// speaks for it until it is built again.
+TEST_F(EnglishTextIndex, ATableMadeAnewIsNotServedByTheOldIndex) {
+  corpusAt(2);
+  corpus->ensureIndexes();
+  db().exec(
+      "CREATE TABLE copy AS SELECT * FROM TatoebaENGExamples; DROP TABLE TatoebaENGExamples;"
+      "CREATE TABLE TatoebaENGExamples (ID INTEGER PRIMARY KEY, example TEXT);"
+      "INSERT INTO TatoebaENGExamples SELECT * FROM copy;");
+  EXPECT_FALSE(Razudud::hasEnglishTextIndex(db()));
+  EXPECT_TRUE(rebuilds());
+  EXPECT_TRUE(Razudud::hasEnglishTextIndex(db()));
 }
 
 TEST_F(EnglishTextIndex, CuratedCorpusGetsNone) {

@@ -9,6 +9,7 @@
 
 #include "support/archive_maker.h"
 #include "support/compiler_env.h"
+#include "support/data_file.h"
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"
 #include "tinylog/tinylog.h"
@@ -96,9 +97,8 @@ TEST_F(WordNetCompiler, AnArchiveWithoutTheEntryFailsTheParseAndKeepsTheDownload
   EXPECT_EQ(left[0].find(".unpacked"), std::string::npos);
 }
 
-TEST_F(WordNetCompiler, TheRealSynonymsDatabaseCompilesWhole) {
-  const fs::path real = velra_test::sharedDataPath("wnjpn/wnjpn-syn-database.1.0.zip");
-  if (!fs::exists(real)) GTEST_SKIP() << "no shared data at " << real;
+TEST_F(WordNetCompiler, RealDataSynonymsDatabaseCompilesWhole) {
+  VELRA_REQUIRE_DATA_FILE(real, "wnjpn/wnjpn-syn-database.1.0.zip");
   fs::copy_file(real, www / "wnjpn-syn-database.1.0.zip");
   ASSERT_EQ(compileArchive("wnjpn-syn-database.1.0.zip"), Compiled);
   SQLite::Database db(compiler->dbPath, SQLite::OPEN_READONLY);

@@ -117,7 +117,7 @@ TEST(BindingKit, ReadsArgumentsAsTheConventionsSay) {
       {"Probe:u32Top(9)", "9"},
       {"Probe.u32Top('x', 'y', 3)", "3"},
       {"Probe.u32Top(1, 4294967296)",
-       "error: probe:1: bad argument #-1 to 'u32Top' (integer out of range)"},
+       "error: probe:1: bad argument #2 to 'u32Top' (integer out of range)"},
       {"Probe.low32(4294967296 + 5)", "5"},
       {"Probe.low32(-1)", "4294967295"},
   };

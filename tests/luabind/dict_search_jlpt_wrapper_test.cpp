@@ -48,13 +48,13 @@ TEST_F(JlptSearchTable, MembersAnswerInBothCallForms) {
       {"JlptSearch:jlptIdByWord('猫')", "3", "", "Found word for JLPT id 3\n"},
       {"JlptSearch.jlptIdByWord('犬')", "0", "", "Found word for JLPT id 0\n"},
       {"JlptSearch.jlptWordList(-1)", "",
-       "test:1: bad argument #-1 to 'jlptWordList' (integer out of range)", nullptr},
+       "test:1: bad argument #1 to 'jlptWordList' (integer out of range)", nullptr},
       {"JlptSearch.jlptWordById(4294967296)", "",
-       "test:1: bad argument #-1 to 'jlptWordById' (integer out of range)", nullptr},
+       "test:1: bad argument #1 to 'jlptWordById' (integer out of range)", nullptr},
       {"JlptSearch.jlptVoicedWordList()", "",
        "test:1: bad argument #1 to 'jlptVoicedWordList' (number expected, got no value)", nullptr},
       {"JlptSearch.jlptIdByWord({})", "",
-       "test:1: bad argument #-1 to 'jlptIdByWord' (string expected, got table)", nullptr},
+       "test:1: bad argument #1 to 'jlptIdByWord' (string expected, got table)", nullptr},
   };
   for (const Case& c : cases) {
     tinylog::Capture capture(1u << tinylog::debug);

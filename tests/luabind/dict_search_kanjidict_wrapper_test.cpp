@@ -101,26 +101,26 @@ TEST_F(KanjiDictSearchTable, IdListsAndStringLists) {
 TEST_F(KanjiDictSearchTable, ArgumentsAreRangeTestedAtThePositionRead) {
   expectCases({
       {"KanjiDictSearch.IDbyCodePoint(-1)", "",
-       "test:1: bad argument #-1 to 'IDbyCodePoint' (integer out of range)"},
+       "test:1: bad argument #1 to 'IDbyCodePoint' (integer out of range)"},
       {"KanjiDictSearch.LiteralByID(4294967296)", "",
-       "test:1: bad argument #-1 to 'LiteralByID' (integer out of range)"},
+       "test:1: bad argument #1 to 'LiteralByID' (integer out of range)"},
       {"KanjiDictSearch.KunByID(1.5)", "",
-       "test:1: bad argument #-1 to 'KunByID' (number has no integer representation)"},
+       "test:1: bad argument #1 to 'KunByID' (number has no integer representation)"},
       {"KanjiDictSearch.StrokesByID()", "",
        "test:1: bad argument #1 to 'StrokesByID' (number expected, got no value)"},
       {"KanjiDictSearch.IDsByFreq(5)", "",
        "test:1: bad argument #2 to 'IDsByFreq' (number expected, got no value)"},
       // In method form the table is at -2; Lua's message counts one less for the self.
       {"KanjiDictSearch:IDsByFreq(5)", "",
-       "test:1: bad argument #-3 to 'IDsByFreq' (number expected, got table)"},
+       "test:1: calling 'IDsByFreq' on bad self (number expected, got table)"},
       {"KanjiDictSearch.IDsByFreq(-1, 3)", "",
-       "test:1: bad argument #-2 to 'IDsByFreq' (integer out of range)"},
+       "test:1: bad argument #1 to 'IDsByFreq' (integer out of range)"},
       {"KanjiDictSearch.IDsByFreq(-1, -1)", "",
-       "test:1: bad argument #-2 to 'IDsByFreq' (integer out of range)"},
+       "test:1: bad argument #1 to 'IDsByFreq' (integer out of range)"},
       {"KanjiDictSearch.IDsByFreq(1, -1)", "",
-       "test:1: bad argument #-1 to 'IDsByFreq' (integer out of range)"},
+       "test:1: bad argument #2 to 'IDsByFreq' (integer out of range)"},
       {"KanjiDictSearch.IDsInString({})", "",
-       "test:1: bad argument #-1 to 'IDsInString' (string expected, got table)"},
+       "test:1: bad argument #1 to 'IDsInString' (string expected, got table)"},
       {"KanjiDictSearch.IDbyLiteralStr(42)", "0", ""},  // Lua turns the number into text
   });
 }

@@ -39,7 +39,7 @@ TEST_F(GraphicsSearchTable, MembersReadTheCodePointFromTheTop) {
       {"GraphicsSearch:KanjiVectorImageByCP(0x4e00)", quotedSvg("04e00"), ""},  // method form
       {"GraphicsSearch.KanjiVectorImageByCP(0x41)", "\"\"", ""},
       {"GraphicsSearch.KanjiVectorImageByCP(4294967295)", "\"\"", ""},
-      {"GraphicsSearch.KanjiVectorImageByCP(-1)", "", "bad argument #-1 to 'KanjiVectorImageByCP' (integer out of range)"},
+      {"GraphicsSearch.KanjiVectorImageByCP(-1)", "", "bad argument #1 to 'KanjiVectorImageByCP' (integer out of range)"},
       {"GraphicsSearch.KanjiVectorImageByCP(4294967296)", "", outOfRange},
       {"GraphicsSearch.KanjiVectorImageByCP(1.5)", "", "number has no integer representation"},
       {"GraphicsSearch.KanjiVectorImageByCP('x')", "", "number expected, got string"},
@@ -49,7 +49,7 @@ TEST_F(GraphicsSearchTable, MembersReadTheCodePointFromTheTop) {
        "bad argument #1 to 'KanjiRadicalListByCP' (number expected, got no value)"},
       {"GraphicsSearch.KanjiRadicalListByCP(0x4f11)", "nil", ""},
       {"GraphicsSearch:KanjiRadicalListByCP(0x4e00)", "nil", ""},
-      {"GraphicsSearch.KanjiRadicalListByCP(-1)", "", "bad argument #-1 to 'KanjiRadicalListByCP' (integer out of range)"},
+      {"GraphicsSearch.KanjiRadicalListByCP(-1)", "", "bad argument #1 to 'KanjiRadicalListByCP' (integer out of range)"},
   };
   for (const Case& c : cases) {
     const velra_test::LuaOutcome got = velra_test::evalExpression(c.expression);

@@ -25,7 +25,7 @@ class TatoebaSearchTable : public ::testing::Test {
 };
 
 TEST_F(TatoebaSearchTable, MembersAnswerInTheirShapes) {
-  const char* outOfRange = "test:1: bad argument #-1 to 'exampleById' (integer out of range)";
+  const char* outOfRange = "test:1: bad argument #1 to 'exampleById' (integer out of range)";
   const velra_test::LuaCase cases[] = {
       {"TatoebaSearch.exampleForUsage('朝ご飯')", "{4770,4771}", ""},
       {"TatoebaSearch.exampleForUsage('犬')", "{}", ""},
@@ -49,7 +49,7 @@ TEST_F(TatoebaSearchTable, MembersAnswerInTheirShapes) {
       {"TatoebaSearch.audioByTatoebaID(901)", "0", ""},
       {"TatoebaSearch.audioLinkbyID(0)", R"("https://tatoeba.org/en/audio/download/0")", ""},
       {"TatoebaSearch.exampleForUsage({})", "",
-       "test:1: bad argument #-1 to 'exampleForUsage' (string expected, got table)"},
+       "test:1: bad argument #1 to 'exampleForUsage' (string expected, got table)"},
   };
   velra_test::expectCases(cases);
   EXPECT_EQ(velra_test::timedCalls("DictSearch_by_plain_form"), 2u);

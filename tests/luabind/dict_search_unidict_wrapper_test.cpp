@@ -69,16 +69,16 @@ TEST_F(UnidicSearchTable, FieldsByIdAndCosts) {
       {"UnidicSearch.surfaceByID(100000)", R"("")", ""},
       {"UnidicSearch.surfaceByID(4294967295)", R"("")", ""},
       {"UnidicSearch.surfaceByID(-1)", "",
-       "test:1: bad argument #-1 to 'surfaceByID' (integer out of range)"},
+       "test:1: bad argument #1 to 'surfaceByID' (integer out of range)"},
       {"UnidicSearch.getEntry(4294967296)", "",
-       "test:1: bad argument #-1 to 'getEntry' (integer out of range)"},
+       "test:1: bad argument #1 to 'getEntry' (integer out of range)"},
       {"UnidicSearch.lemmaByID('x')", "",
-       "test:1: bad argument #-1 to 'lemmaByID' (number expected, got string)"},
+       "test:1: bad argument #1 to 'lemmaByID' (number expected, got string)"},
       {"UnidicSearch.surfaceCost('日本')", "-2903", ""},
       {"UnidicSearch:surfaceCost('食べる')", "5078", ""},
       {"UnidicSearch.surfaceCost('犬')", "nil", ""},
       {"UnidicSearch.IDbySurface({})", "",
-       "test:1: bad argument #-1 to 'IDbySurface' (string expected, got table)"},
+       "test:1: bad argument #1 to 'IDbySurface' (string expected, got table)"},
   };
   expectCases(cases);
 }

@@ -1,8 +1,12 @@
 // The kana globals in the shared state, on valid and invalid arguments.
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "metrics/metrics.h"
 #include "support/lua_eval.h"
 
 namespace {
@@ -144,3 +148,51 @@ TEST(KanaProcWrapper, RomanizationTypesIsANewTableOnEveryCall) {
 }
 
 }  // namespace
+
+// The sites a script's call records on, by name: what the script called (the
+// binding and the operation it names) and nothing the operation runs
+// through inside. The UTF-8 toRomaji records on the code-point form's site
+// as well, as the code-point form it calls.
+TEST(KanaProcWrapper, ACallRecordsOnlyOnTheSitesTheScriptCalled) {
+  evalExpression("toRomaji('か', 0), fromRomaji('ka'), toKiriji('か'), fromKiriji('ка')");  // warm
+  struct Case {
+    const char* expression;
+    std::map<std::string, std::pair<int, std::uint64_t>> sites;  // name: sites, calls
+  };
+  const Case cases[] = {
+      {"toRomaji('きって', 0)", {{"l_toRomaji_string", {1, 1}}, {"toRomaji", {2, 2}}}},
+      {"toRomaji('ゆうびんきょく', 0)", {{"l_toRomaji_string", {1, 1}}, {"toRomaji", {2, 2}}}},
+      {"fromRomaji('tōkyō', true)", {{"l_fromRomaji_string", {1, 1}}, {"fromRomaji", {1, 1}}}},
+      {"fromRomaji('ookii')", {{"l_fromRomaji_string", {1, 1}}, {"fromRomaji", {1, 1}}}},
+      {"toKiriji('がっこう')", {{"l_toKiriji_string", {1, 1}}, {"toKiriji", {1, 1}}}},
+      {"fromKiriji('о:ки:')", {{"l_fromKiriji_string", {1, 1}}, {"fromKiriji", {1, 1}}}},
+      {"isJKanji(0x3400)", {{"l_isJKanji", {1, 1}}, {"isJKanji", {1, 1}}, {"isJCommonKanji", {1, 1}},
+                            {"isJRareKanji", {1, 1}}}},
+  };
+  for (auto const& c : cases) {
+    Velra::Metrics::reset();
+    velra_test::LuaOutcome got = evalExpression(c.expression);
+    EXPECT_EQ(got.error, "") << c.expression;
+    std::map<std::string, std::pair<int, std::uint64_t>> seen;
+    for (auto const& row : Velra::Metrics::snapshot()) {
+      auto& entry = seen[row.site->name];
+      entry.first += 1;
+      entry.second += row.calls;
+    }
+    EXPECT_EQ(seen, c.sites) << c.expression;
+  }
+}
+
+// Self times of the nested sites add up to the binding's inclusive time.
+TEST(KanaProcWrapper, NestedSelfTimesAddUpToTheBindingsTime) {
+  Velra::Metrics::reset();
+  EXPECT_EQ(evalLua("for i = 1, 100 do toRomaji('ちゅうごくご', 0) end").error, "");
+  std::uint64_t self = 0, binding = 0;
+  for (auto const& row : Velra::Metrics::snapshot()) {
+    std::string name = row.site->name;
+    if (name == "l_toRomaji_string" || name == "toRomaji") self += row.selfNs;
+    if (name == "l_toRomaji_string") binding = row.totalNs;
+  }
+  EXPECT_GT(binding, 0u);
+  EXPECT_EQ(self, binding);
+}

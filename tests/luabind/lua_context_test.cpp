@@ -28,7 +28,7 @@ TEST(LuaContext, CreationLogsEveryStepInOrder) {
       "Creating Lua context\n",        "Loading Velra module\n",
       "Registering DictManagement\n",  "Registering KanaProcessor\n",
       "Registering DictSearch\n",      "[LUA] Registering UnidicSearch module\n",
-      "Registering UserNotes\n",
+      "Registering Morph Lua bindings\n", "Registering UserNotes\n",
       "Registering Notes\n",           "Registering Settings\n",
       "Registering Unicode\n",         "Registering Grammar\n",
       "Registering ScriptUtilities\n", "Registering SpeechHost\n"};

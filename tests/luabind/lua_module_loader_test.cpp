@@ -96,13 +96,13 @@ TEST(LuaModuleLoader, KnownNameIsPreloadedButNotRun) {
   tinylog::Capture cap;
   State L = freshState();
   lua_pushinteger(L.get(), 7);
-  EXPECT_TRUE(preloadModule(L.get(), "Stemmer"));
+  EXPECT_TRUE(preloadModule(L.get(), "InflectionForms"));
   EXPECT_EQ(lua_gettop(L.get()), 1);
-  EXPECT_TRUE(cap.contains("Preloading module Stemmer\n"));
+  EXPECT_TRUE(cap.contains("Preloading module InflectionForms\n"));
   ASSERT_EQ(luaL_dostring(L.get(), R"(
-    assert(type(package.preload.Stemmer) == "function")
-    assert(package.loaded.Stemmer == nil)
-    assert(type(require("Stemmer")) == "table")
+    assert(type(package.preload.InflectionForms) == "function")
+    assert(package.loaded.InflectionForms == nil)
+    assert(type(require("InflectionForms")) == "table")
   )"),
             LUA_OK)
       << lua_tostring(L.get(), -1);

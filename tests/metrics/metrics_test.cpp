@@ -1,7 +1,9 @@
 #include "metrics/metrics.h"
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,81 @@ TEST(MetricsTimer, NestedTimersSplitSelfAndInclusiveTime) {
   EXPECT_EQ(M::detail::childNs(), g_outer.totalNs.load());
 }
 
+// The timers that skip a clock read: a child started from its parent's start
+// (by tag or by a hand-off), and a parent ended where its last child ended.
+// Each child's interval stays inside its parent's, so self times still add
+// up to the outer inclusive time, and the skipped reads move time only
+// between a parent and its child.
+TEST(MetricsTimer, ReusedReadingsKeepSelfTimesAddingUp) {
+  struct Case {
+    const char* name;
+    bool tagged, handedOff, parentEndsWithChild;
+  };
+  const Case cases[] = {
+      {"tag", true, false, false},
+      {"hand-off", false, true, false},
+      {"end with child", false, false, true},
+      {"all", true, false, true},
+  };
+  for (auto const& c : cases) {
+    M::Site parent{"parent", "r.cpp", 1}, child{"child", "r.cpp", 2};
+    {
+      M::ScopedTimer outer(parent);
+      spin(2'000'000);
+      if (c.handedOff) M::handOffStart();
+      {
+        std::optional<M::ScopedTimer> inner;
+        if (c.tagged)
+          inner.emplace(child, M::fromParentStart);
+        else
+          inner.emplace(child);
+        spin(1'000'000);
+      }
+      if (c.parentEndsWithChild) outer.endWithLastChild();
+    }
+    bool childFromStart = c.tagged || c.handedOff;
+    EXPECT_EQ(parent.totalNs.load(), parent.selfNs + child.totalNs) << c.name;
+    EXPECT_GE(child.totalNs.load(), childFromStart ? 3'000'000u : 1'000'000u) << c.name;
+    if (childFromStart) EXPECT_LE(parent.selfNs.load(), 100'000u) << c.name;  // only the reads' own gap
+    else EXPECT_GE(parent.selfNs.load(), 2'000'000u) << c.name;
+    // The parent never ends before its child.
+    EXPECT_GE(parent.totalNs.load(), child.totalNs.load()) << c.name;
+  }
+}
+
+// Without an open parent the tag and the hand-off read the clock, and a
+// hand-off is spent by the one timer that follows it.
+TEST(MetricsTimer, ReuseNeedsAnOpenParentAndAHandOffServesOneTimer) {
+  M::Site alone{"alone", "r.cpp", 1}, parent{"parent", "r.cpp", 2}, first{"first", "r.cpp", 3},
+      second{"second", "r.cpp", 4};
+  M::handOffStart();  // nothing open: no effect
+  { M::ScopedTimer t(alone, M::fromParentStart); }
+  EXPECT_LT(alone.totalNs.load(), 1'000'000u);
+  {
+    M::ScopedTimer outer(parent);
+    spin(2'000'000);
+    M::handOffStart();
+    { M::ScopedTimer t(first); }
+    spin(1'000'000);
+    { M::ScopedTimer t(second); }
+  }
+  EXPECT_GE(first.totalNs.load(), 2'000'000u);
+  EXPECT_LT(second.totalNs.load(), 1'000'000u);
+  EXPECT_EQ(parent.totalNs.load(), parent.selfNs + first.totalNs + second.totalNs);
+  // A hand-off that no timer took does not outlive the timer it was made in.
+  M::Site later{"later", "r.cpp", 5}, laterChild{"laterChild", "r.cpp", 6};
+  {
+    M::ScopedTimer outer(later);
+    {
+      M::ScopedTimer inner(first);
+      M::handOffStart();
+    }
+    spin(2'000'000);
+    { M::ScopedTimer t(laterChild); }
+  }
+  EXPECT_LT(laterChild.totalNs.load(), 1'000'000u);
+}
+
 TEST(MetricsTimer, MacroNamesTheSiteAfterTheFunction) {
   auto timed = [] { VELRA_TIMED_AS("timedLambda"); };
   timed();
@@ -186,10 +263,11 @@ TEST(MetricsReport, TextAndCsvLayout) {
                      "     incl ms     avg us     p50 us     p95 us");
   // Largest self time first; the label is cut to 46 characters.
   EXPECT_EQ(text[7].substr(0, 47), "aVeryLongFunctionNameThatWillNotFitInTheColumn ");
+  // One call: its percentiles are its duration, not the bucket's lower bound.
   EXPECT_EQ(text[7].substr(47), "         1    99.9%        2.000        3.000     3000.0     "
-                                "2621.4     2621.4");
+                                "3000.0     3000.0");
   EXPECT_EQ(text[8], "small (small.cpp:5)                                     1     0.1%        0.002 "
-                     "       0.002        1.5        1.3        1.3");
+                     "       0.002        1.5        1.5        1.5");
 
   auto csv = lines(velra_test::readFile(dir.file("metrics.csv")));
   ASSERT_EQ(csv.size(), 3u);
@@ -198,8 +276,41 @@ TEST(MetricsReport, TextAndCsvLayout) {
             "self_share_pct");
   EXPECT_EQ(csv[1],
             "aVeryLongFunctionNameThatWillNotFitInTheColumn,long.cpp,77,1,2000000,3000000,3000000,"
-            "3000000,3000000,2621440,2621440,99.9251");
-  EXPECT_EQ(csv[2], "small,small.cpp,5,1,1500,1500,1500,1500,1500,1280,1280,0.0749438");
+            "3000000,3000000,3000000,3000000,99.9251");
+  EXPECT_EQ(csv[2], "small,small.cpp,5,1,1500,1500,1500,1500,1500,1500,1500,0.0749438");
+}
+
+// A reported percentile lies between the fastest and the slowest call, and a
+// call counted but not yet put in its bucket cannot move it to the maximum.
+TEST(MetricsReport, PercentilesStayWithinTheDurationsSeen) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, int>> calls;  // duration, times
+    std::uint64_t inFlight;                             // counted, not yet in a bucket
+    std::uint64_t p50, p95;
+  };
+  const Case cases[] = {
+      {"all 1000 ns", {{1000, 100}}, 0, 1000, 1000},
+      {"one call", {{1500, 1}}, 0, 1500, 1500},
+      {"a slow tail", {{100, 99}, {1'000'000, 1}}, 0, 100, 100},
+      {"mixed", {{100, 90}, {50'000, 10}}, 0, 100, 49152},
+      {"records in flight", {{100, 20}, {10'000, 1}}, 2, 100, 100},
+  };
+  for (auto const& c : cases) {
+    M::reset();
+    static constinit M::Site site{"spread", "spread.cpp", 3};
+    for (auto [ns, times] : c.calls)
+      for (int i = 0; i < times; ++i) M::record(site, ns, 0);
+    site.count.fetch_add(c.inFlight);
+    auto const rows = M::snapshot();
+    auto const row = std::find_if(rows.begin(), rows.end(),
+                                  [](M::SnapshotRow const& r) { return r.site == &site; });
+    ASSERT_NE(row, rows.end()) << c.name;
+    EXPECT_EQ(row->p50Ns, c.p50) << c.name;
+    EXPECT_EQ(row->p95Ns, c.p95) << c.name;
+    EXPECT_GE(row->p50Ns, row->minNs) << c.name;
+    EXPECT_LE(row->p95Ns, row->maxNs) << c.name;
+  }
 }
 
 TEST(MetricsReport, UnopenablePathGivesFalse) {

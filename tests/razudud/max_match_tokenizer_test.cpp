@@ -18,6 +18,7 @@
 #include "luabind/lua_exception.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
+#include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/lua_helpers.h"
 #include "support/temp_dir.h"
@@ -230,14 +231,15 @@ TEST(MaxMatchTokenizer, FirstUseFromAThreadThatHoldsTheLuaMutexFinishes) {
   watchdog.join();
 }
 
-TEST(MaxMatchTokenizer, RealJmdictEntriesRealUniDicRowsAndTheRealParticleModule) {
+TEST(MaxMatchTokenizer, RealDataJmdictEntriesUniDicRowsAndTheParticleModule) {
+  VELRA_REQUIRE_DATA_FILE(xml, "jmdict/JMdict.gz");
   velra_test::TempDir dir;
   const std::string path = velra_test::makeUniDicTestCorpus(
       dir.path().string(), velra_test::CorpusForm::AsBuilt, {"ました", "まし", "た", "日本", "語", "は", "猫"});
   {
     SQLite::Database db(path, SQLite::OPEN_READWRITE);
     db.exec("DELETE FROM KanjiElement; DELETE FROM ReadElement;");
-    velra_test::loadJmdictXml(db, {"日本語", "日本", "ました", "猫", "は"});
+    velra_test::loadJmdictXml(db, {"日本語", "日本", "ました", "猫", "は"}, xml.string());
   }
   Razudud::CorpusAccessPoint corpus(path);
   Search::DictSearch::JMDICT jmdict(&corpus);

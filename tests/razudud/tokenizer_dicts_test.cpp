@@ -4,12 +4,15 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/corpus_tables.h"
 #include "search/dict_search_jmdict.h"
+#include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/temp_dir.h"
 #include "tinylog/tinylog.h"
@@ -38,16 +41,20 @@ std::string indexLine(const tinylog::Capture& capture) {
   return {};
 }
 
-// A corpus of the real entries that hold one of the forms.
+// A corpus of the real entries that hold one of the forms; a missing data
+// file skips the test (check present()).
 struct RealJmdict {
   explicit RealJmdict(const std::set<std::string>& forms) {
+    const std::filesystem::path xml = velra_test::requireDataFile("jmdict/JMdict.gz");
+    if (xml.empty()) return;
     {
       SQLite::Database db(dir.file("corpus.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      velra_test::loadJmdictXml(db, forms);
+      velra_test::loadJmdictXml(db, forms, xml.string());
     }
     corpus = std::make_unique<Razudud::CorpusAccessPoint>(dir.file("corpus.db3"));
     jmdict = std::make_unique<Search::DictSearch::JMDICT>(corpus.get());
   }
+  bool present() const { return jmdict != nullptr; }
   velra_test::TempDir dir;
   std::unique_ptr<Razudud::CorpusAccessPoint> corpus;
   std::unique_ptr<Search::DictSearch::JMDICT> jmdict;
@@ -77,11 +84,12 @@ TEST(JMDictTokenizerDict, ScoresOneElementsPriorityTags) {
   for (const Case& c : cases) EXPECT_EQ(JMDictTokenizerDict::scoreTags(c.tags), c.score) << c.tags;
 }
 
-TEST(JMDictTokenizerDict, FrequencyIsTheBestScoreAmongTheFormsElements) {
+TEST(JMDictTokenizerDict, RealDataFrequencyIsTheBestScoreAmongTheFormsElements) {
+  VELRA_REQUIRE_DATA_FILE(xml, "jmdict/JMdict.gz");
   velra_test::TempDir dir;
   {
     SQLite::Database db(dir.file("corpus.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    velra_test::loadJmdictXml(db, {"食べる"});
+    velra_test::loadJmdictXml(db, {"食べる"}, xml.string());
     db.exec("INSERT INTO KanjiElement (entry_id, keb, ke_pri) VALUES (1, '語', 'news1');"
             "INSERT INTO ReadElement (entry_id, reb, re_pri) VALUES (2, '語', 'ichi1\nnf02');"
             "INSERT INTO KanjiElement (entry_id, keb, ke_pri) VALUES (3, '無印', NULL);");
@@ -97,8 +105,9 @@ TEST(JMDictTokenizerDict, FrequencyIsTheBestScoreAmongTheFormsElements) {
   EXPECT_FALSE(dict.keepsDefaultFrequency());
 }
 
-TEST(JMDictTokenizerDict, ContainsAndLookupIdOnRealEntries) {
+TEST(JMDictTokenizerDict, RealDataContainsAndLookupId) {
   RealJmdict real({"食べる", "タバコ", "猫"});
+  if (!real.present()) return;
   const JMDictTokenizerDict dict(real.jmdict.get());
   tinylog::Capture capture;
   struct Case {
@@ -142,13 +151,12 @@ TEST(JMDictTokenizerDict, ANullFrontEndAnswersNoAndBuildsNothing) {
 }
 
 TEST(JMDictTokenizerDict, WithoutJmdictAtTheFirstProbeItAsksTheDatabase) {
-  RealJmdict real({"食べる"});
-  real.corpus.reset();
-  real.jmdict.reset();
   velra_test::TempDir empty;
   {
     SQLite::Database db(empty.file("corpus.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    velra_test::loadJmdictXml(db, {"ない言葉"});  // the tables, no rows
+    for (Table t : {Table::KanjiElement, Table::ReadElement, Table::SenseElement, Table::POS, Table::GLOSS,
+                    Table::MISC})
+      db.exec(createTableSql(t, false));  // the tables, no rows
   }
   Razudud::CorpusAccessPoint corpus(empty.file("corpus.db3"));
   Search::DictSearch::JMDICT jmdict(&corpus);
@@ -175,8 +183,9 @@ TEST(JMDictTokenizerDict, WithoutJmdictAtTheFirstProbeItAsksTheDatabase) {
   EXPECT_EQ(indexLines(capture), 1);  // never rebuilt
 }
 
-TEST(JMDictTokenizerDict, ConcurrentFirstProbesBuildTheIndexOnce) {
+TEST(JMDictTokenizerDict, RealDataConcurrentFirstProbesBuildTheIndexOnce) {
   RealJmdict real({"食べる", "猫"});
+  if (!real.present()) return;
   tinylog::Capture capture;
   bool found[2] = {false, false};
   {

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,38 @@ TEST(PathRules, ShippedFiles) {
       {"/abs/file", "/abs/file"},
   };
   for (auto const& c : cases) EXPECT_EQ(Settings::resolveShippedFile(c.name), c.expect) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// dict_dir and dict_file come from one document: a reload racing the path
+// rule never gives a path made of two.
+TEST(PathRules, MainDatabasePathNeverMixesTwoDocuments) {
+  velra_test::SettingsEnv env(false);
+  std::string const a = env.dir.file("a.yml");
+  std::string const b = env.dir.file("b.yml");
+  velra_test::writeSettings(a, [](YAML::Node& doc) {
+    doc["dict_dir"] = "a";
+    doc["dict_file"] = "a.db3";
+  });
+  velra_test::writeSettings(b, [](YAML::Node& doc) {
+    doc["dict_dir"] = "b";
+    doc["dict_file"] = "b.db3";
+  });
+  SettingsManager& s = SettingsManager::get();
+  ASSERT_TRUE(s.reloadFromFile(a, false));
+  std::atomic<bool> done{false};
+  std::thread reloads([&] {
+    for (int i = 0; i < 2000; ++i) s.reloadFromFile(i % 2 ? a : b, false);
+    done = true;
+  });
+  std::set<std::string> seen;
+  while (!done) seen.insert(Settings::getMainDatabasePath());
+  reloads.join();
+  for (auto const& path : seen)
+    EXPECT_TRUE(path == env.appDir + "/a/a.db3" || path == env.appDir + "/b/b.db3") << path;
 }
 
 }  // namespace

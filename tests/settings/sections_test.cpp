@@ -139,6 +139,10 @@ TEST(DictionarySections, UnusableKeysReadAsTheirEmptyValues) {
     ASSERT_EQ(names.size(), 8u);
     EXPECT_EQ(names.back(), "d");
     EXPECT_EQ(settings().getDictionaries().back().enabled, c.enabled);
+    bool written = false;
+    EXPECT_NO_THROW(written = Settings::setDictionaryLastUpdate("d", 9));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Settings::getDictionaryLastUpdate("d"), 9);
   }
 }
 
@@ -280,6 +284,35 @@ TEST(AnkiSection, WriteSavesEveryFieldInPlace) {
   EXPECT_TRUE(back.auto_tag_pos);
   EXPECT_EQ(back.session_limit, 0);
   EXPECT_EQ(back.deck, "日本語の単語");
+}
+
+// A hand-edited `anki` that is no mapping is replaced by one, as the dotted
+// setters replace what lies in their way; the write never throws.
+TEST(AnkiSection, WriteOverANonMappingReplacesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsManager&)> edit;
+  };
+  const Case cases[] = {
+      {"a scalar anki", [](SettingsManager& s) { s.setInt("anki", 5); }},
+      {"a scalar anki.save", [](SettingsManager& s) { s.setString("anki.save", "x"); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    velra_test::SettingsEnv env;
+    ASSERT_TRUE(settings().reloadFromFile(env.configPath, true));
+    c.edit(settings());
+    Settings::AnkiSettings a;
+    a.deck = "Words";
+    a.port = 9000;
+    bool saved = false;
+    EXPECT_NO_THROW(saved = settings().setAnkiSettings(a));
+    EXPECT_TRUE(saved);
+    YAML::Node const file = YAML::LoadFile(env.configPath);
+    EXPECT_EQ(file["anki"]["save"]["deck"].as<std::string>(), "Words");
+    EXPECT_EQ(file["anki"]["port"].as<int>(), 9000);
+    EXPECT_EQ(settings().getAnkiSettings().deck, "Words");
+  }
 }
 
 TEST(PlainSections, LicenceAndThemeChangeMemoryUntilASave) {

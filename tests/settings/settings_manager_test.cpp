@@ -535,6 +535,31 @@ TEST(SettingsLock, ReadersAndAWriterRunTogether) {
   EXPECT_EQ(s.getInt("counter.value", 0), 500);
 }
 
+// Saves write outside the lock, one at a time: a save that began earlier
+// never writes over a newer state, so the file ends as the document ends.
+TEST(SettingsSave, ConcurrentSavesLeaveTheNewestState) {
+  velra_test::SettingsEnv env;
+  auto& s = settings();
+  ASSERT_TRUE(s.save());
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 6; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        s.setInt("anki.port", t * 1000 + i);
+        if (!s.save()) ++failures;
+        EXPECT_FALSE(s.getString("anki.host", "").empty());
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(YAML::LoadFile(env.configPath)["anki"]["port"].as<int>(), s.getInt("anki.port", -1));
+  tinylog::Capture cap;
+  EXPECT_TRUE(s.save());
+  EXPECT_TRUE(cap.contains("Nothing to save\n"));
+}
+
 TEST(SettingsSave, AStaleTemporaryNameDoesNotBlockTheWrite) {
   velra_test::SettingsEnv env;
   auto& s = settings();
@@ -544,6 +569,51 @@ TEST(SettingsSave, AStaleTemporaryNameDoesNotBlockTheWrite) {
   EXPECT_EQ(YAML::LoadFile(env.configPath)["anki"]["port"].as<int>(), 4242);
   for (auto const& e : fs::directory_iterator(env.dir.path()))
     EXPECT_EQ(e.path().filename().string().find("config.yml.tmp."), std::string::npos);
+}
+
+mode_t modeOf(std::string const& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A save replaces the file the path names, through a symbolic link if it is
+// one, and keeps that file's mode; a first file is private to its owner.
+TEST(SettingsSave, KeepsTheLinkAndTheModeOfTheFile) {
+  struct Case {
+    const char* name;
+    bool throughLink;
+    bool relativeLink;
+    mode_t mode;  // of the existing file; 0 for none
+  };
+  const Case cases[] = {
+      {"link to a private file", true, false, 0600},
+      {"relative link", true, true, 0640},
+      {"plain file", false, false, 0604},
+      {"no file yet", false, false, 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    velra_test::SettingsEnv env;
+    fs::create_directories(env.dir.path() / "store");
+    std::string const target = c.throughLink ? env.dir.file("store/real.yml") : env.configPath;
+    if (c.mode) {
+      writeFile(target, fullDocumentText());
+      ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    }
+    if (c.throughLink)
+      fs::create_symlink(c.relativeLink ? fs::path("store/real.yml") : fs::path(target),
+                         env.configPath);
+    ASSERT_TRUE(settings().reloadFromFile(env.configPath, true));
+    settings().setInt("anki.port", 4343);
+    ASSERT_TRUE(settings().save());
+    EXPECT_EQ(fs::is_symlink(env.configPath), c.throughLink);
+    EXPECT_EQ(YAML::LoadFile(target)["anki"]["port"].as<int>(), 4343);
+    EXPECT_EQ(modeOf(target), c.mode ? c.mode : 0600);
+    for (auto const& folder : {env.dir.path(), env.dir.path() / "store"})
+      for (auto const& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+  }
 }
 
 TEST(SettingsFaults, DirectoryAtTheConfigPathRunsOnDefaultsInMemory) {

@@ -1,4 +1,4 @@
-// Runs a piece of a test in a forked child, for scenarios that need a fresh
+// Runs part of a test in a forked child, for scenarios that need a fresh
 // process state or another user than the one running the tests.
 #pragma once
 

@@ -61,6 +61,7 @@ class FakeUniDicSource : public Grammar::IUniDicSource {
 
   std::optional<Search::UniDicEntry> lookupFirst(std::string_view surface) const override {
     lookups.emplace_back(surface);
+    if (auto given = entries.find(std::string(surface)); given != entries.end()) return given->second;
     for (const auto& m : morphemes)
       if (m.surface == surface) {
         Search::UniDicEntry entry;
@@ -84,6 +85,8 @@ class FakeUniDicSource : public Grammar::IUniDicSource {
   }
 
   std::vector<Grammar::UniDicMorpheme> morphemes;
+  // Entries that lookupFirst gives before any morpheme's.
+  std::map<std::string, Search::UniDicEntry> entries;
   mutable std::vector<std::string> prefixCalls;
   mutable std::vector<std::string> lookups;
 };

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -59,6 +60,13 @@ std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>&
   if (in.bad()) throw std::runtime_error("reading the UniDic lexicon failed: " + path);
   transaction.commit();
   return rows;
+}
+
+void linkMecabDictionary(const std::string& folder, const std::vector<std::string>& files) {
+  std::filesystem::create_directories(folder);
+  for (const std::string& file : files)
+    std::filesystem::create_symlink(std::filesystem::path(kUniDicMecabDir) / file,
+                                    std::filesystem::path(folder) / file);
 }
 
 }  // namespace velra_test

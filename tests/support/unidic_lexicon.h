@@ -13,6 +13,15 @@
 namespace velra_test {
 
 inline constexpr char kUniDicLexiconPath[] = "/usr/share/mecab/dic/unidic/lex_3_1.csv";
+// Debian's compiled UniDic MeCab dictionary (dicrc is a link there too).
+inline constexpr char kUniDicMecabDir[] = "/var/lib/mecab/dic/unidic";
+
+// Makes `folder` (created when missing) a MeCab dictionary folder of
+// symbolic links to Debian's files: those named, by default the five that
+// MeCab loads.
+void linkMecabDictionary(const std::string& folder,
+                         const std::vector<std::string>& files = {"sys.dic", "matrix.bin", "char.bin",
+                                                                  "unk.dic", "dicrc"});
 
 // The cells of one comma-separated line: a cell that starts with a double
 // quote runs to its closing quote, keeps the commas inside it and reads ""

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/data_file.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "update/sha256.h"
@@ -39,12 +40,10 @@ TEST(FileDigest, MatchesSha256sumAtPaddingAndBufferBoundaries) {
   }
 }
 
-TEST(FileDigest, MatchesSha256sumOnRealFiles) {
-  for (const std::string& path : {std::string("/usr/share/edict/kanjidic2.xml.gz"),
-                                 velra_test::sharedDataPath("jmdict/JMdict.gz").string()}) {
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "missing real data file " << path;
+TEST(FileDigest, MatchesSha256sumOnRealDataFiles) {
+  VELRA_REQUIRE_DATA_FILE(jmdict, "jmdict/JMdict.gz");
+  for (const std::string& path : {std::string("/usr/share/edict/kanjidic2.xml.gz"), jmdict.string()})
     EXPECT_TRUE(Update::verifyFileSha256(path, sha256sumOf(path))) << path;
-  }
 }
 
 TEST(FileDigest, HasherGivesTheSameDigestWhateverTheFeedSizes) {

@@ -1,9 +1,12 @@
 #include "update/scratch.h"
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,4 +311,94 @@ TEST(ScratchFolders, NoFolderWhenThePerUserRootIsRefusedToo) {
   EXPECT_TRUE(Scratch::mine().empty());
   EXPECT_EQ(Scratch::newFile("d"), "");
   EXPECT_TRUE(fs::is_empty(home.tmp.path() / "elsewhere"));
+}
+
+// Jobs ended in any order: the current job is always the innermost live one,
+// and no ended job is read again (under ASan, a use after free).
+TEST(ScratchFolders, JobsEndedOutOfOrderLeaveTheInnermostLiveJobCurrent) {
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2}, {1, 0, 2}, {0, 2, 1}, {2, 1, 0}, {1, 2, 0}};
+  for (auto const& order : orders) {
+    ScratchHome home;
+    fs::path const mine = Scratch::mine();
+    std::vector<std::unique_ptr<Scratch::Job>> jobs;
+    for (const char* name : {"a", "b", "c"}) jobs.push_back(std::make_unique<Scratch::Job>(name));
+    for (int ended : order) {
+      jobs[ended].reset();
+      fs::path expected = mine;
+      for (auto const& job : jobs)
+        if (job) expected = job->path;  // the last made of the live ones
+      EXPECT_EQ(fs::path(Scratch::newFile("f")).parent_path(), expected)
+          << "after ending job " << ended << " of order " << order[0] << order[1] << order[2];
+    }
+  }
+}
+
+namespace {
+
+// Takes the lock a live process holds on its folder, through an open file
+// description of its own (flock locks are per description).
+struct HeldLock {
+  explicit HeldLock(fs::path const& folder) {
+    fs::create_directories(folder);
+    fd = ::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~HeldLock() { release(); }
+  void release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fd = -1;
+};
+
+}  // namespace
+
+// A folder's lock decides, not the pid in its name: a pid that looks dead
+// here may be a live process of another PID namespace, and a pid that runs
+// may have been reused after its folder's owner died.
+TEST(ScratchSweep, AFolderWhoseLockIsHeldIsKept) {
+  TempDir dir;
+  fs::path const r = dir.path() / "root";
+  std::string const dead = deadPid();
+  HeldLock live(r / dead);
+  velra_test::writeFile(r / dead / "part.tmp", "x");
+  fs::create_directories(r / "1");
+  velra_test::writeFile(r / "1" / ".lock", "");  // nobody holds it: its owner is gone
+
+  Scratch::SweepResult res = Scratch::sweep(r);
+  EXPECT_TRUE(fs::exists(r / dead / "part.tmp"));
+  EXPECT_FALSE(fs::exists(r / "1"));
+  EXPECT_EQ(res.removed, 1u);
+
+  live.release();
+  res = Scratch::sweep(r);
+  EXPECT_FALSE(fs::exists(r / dead));
+  EXPECT_EQ(res.removed, 1u);
+}
+
+// The process holds its own folder's lock for its life, so another process's
+// sweep keeps the folder whatever it makes of the pid.
+TEST(ScratchFolders, TheProcessHoldsItsFolderLock) {
+  ScratchHome home;
+  fs::path const mine = Scratch::mine();
+  ASSERT_FALSE(mine.empty());
+  int fd = ::open((mine / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
+  // Under another name, as a process of another PID namespace would see it.
+  fs::path const renamed = home.sharedRoot() / deadPid();
+  fs::rename(mine, renamed);
+  EXPECT_EQ(Scratch::sweep(home.sharedRoot()).removed, 0u);
+  EXPECT_TRUE(fs::exists(renamed / ".lock"));
+  fs::rename(renamed, mine);
+  // Made anew after a removal, the folder is locked anew.
+  fs::remove_all(mine);
+  ASSERT_EQ(Scratch::mine(), mine);
+  fd = ::open((mine / ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
 }

@@ -2,6 +2,10 @@
 #include "razudud/kana/kana_output.h"
 #include "razudud/kana/kiriji.h"
 #include "razudud/kana/kiriji_tables.h"
+#include "razudud/kana/text_forms.h"
+#include "razudud/kana/untimed.h"
+#include "razudud/unicode/utf32_buffer.h"
+#include "razudud/unicode/utf32_buffer.h"
 #include "razudud/kana/value_scan.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
@@ -23,31 +27,50 @@ bool isLowerCyrillic(char32_t c) { return (c >= U'а' && c <= U'я') || c == U'�
 
 }  // namespace
 
+namespace untimed {
+
+void appendFromKiriji(std::u32string_view text, bool katakana, std::u32string& out) {
+  KanaToText const& maps = kirijiToKana(katakana);
+  // Two working strings, each step reading one and writing the other.
+  thread_local std::u32string a, b;
+  UnicodeConvert::freshScratch(b, text.size() * 2);
+  UnicodeConvert::freshScratch(a, text.size() * 2);
+  for (char32_t c : text) a.push_back(foldCase(c));
+  b.clear();
+  appendJoinedSyllabicN(a, U'н', U'ъ', U"аиуэо", katakana ? U'ン' : U'ん', b);
+  a.clear();
+  appendByValue(b, maps.youon, kShortestValue, kLongestValue, isLowerCyrillic, a);
+  b.clear();
+  appendByValue(a, maps.syllables, kShortestValue, kLongestValue, isLowerCyrillic, b);
+  replaceSingles(b, maps.vowels);
+  a.clear();
+  appendSokuonMarks(b, katakana, a);
+  if (katakana)
+    appendChouonKatakanaMarks(a, out);
+  else
+    appendChouonHiragana(a, out);
+}
+
+}  // namespace untimed
+
 std::u32string fromKiriji(std::u32string const& text, KanaType type) {
   VELRA_TIMED();
-  if (text.empty()) {
-    VLOG_DEBUG("Input is empty");
-    return std::u32string();
-  }
-  bool katakana = type == Katakana;
-  KanaToText const& maps = kirijiToKana(katakana);
+  std::u32string out;
+  untimed::appendKana(text, type == Katakana, untimed::appendFromKiriji, out);
+  return out;
+}
 
-  std::u32string s;
-  s.reserve(text.size());
-  for (char32_t c : text) s.push_back(foldCase(c));
-  s = joinSyllabicN(s, U'н', U'ъ', U"аиуэо", katakana ? U'ン' : U'ん');
-  s = replaceByValue(s, maps.youon, kShortestValue, kLongestValue, isLowerCyrillic);
-  s = replaceByValue(s, maps.syllables, kShortestValue, kLongestValue, isLowerCyrillic);
-  replaceSingles(s, maps.vowels);
-  if (katakana) return addChouonKatakana(addSokuonToKatakana(s));
-  return addChouonHiragana(addSokuonToHiragana(s));
+void utf8::fromKiriji(std::string_view utf8, KanaType type, std::string& out) {
+  VELRA_TIMED_AS("fromKiriji");
+  std::size_t start = out.size();
+  untimed::appendKanaUtf8(utf8, type == Katakana, untimed::appendFromKiriji, out);
+  VLOG_DEBUG("Transliterate from kiriji to '{}':\n'{}'\n'{}'\n", type == Katakana ? "katakana" : "hiragana",
+             utf8, std::string_view(out).substr(start));
 }
 
 std::string fromKiriji(std::string const& utf8, KanaType type) {
-  VELRA_TIMED();
-  std::string out = UnicodeConvert::detail::utf32ToUtf8(fromKiriji(UnicodeConvert::toUTF32(utf8), type));
-  VLOG_DEBUG("Transliterate from kiriji to '{}':\n'{}'\n'{}'\n", type == Katakana ? "katakana" : "hiragana",
-             utf8, out);
+  std::string out;
+  utf8::fromKiriji(utf8, type, out);
   return out;
 }
 

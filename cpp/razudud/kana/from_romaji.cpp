@@ -2,6 +2,9 @@
 #include "razudud/kana/kana_output.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/kana/romaji_tables.h"
+#include "razudud/kana/text_forms.h"
+#include "razudud/kana/untimed.h"
+#include "razudud/unicode/utf32_buffer.h"
 #include "razudud/kana/value_scan.h"
 #include "razudud/kana/vowel_letters.h"
 #include "razudud/unicode/unicode_convert.h"
@@ -25,35 +28,52 @@ bool isLowerLatin(char32_t c) { return c >= U'a' && c <= U'z'; }
 
 }  // namespace
 
+namespace untimed {
+
+void appendFromRomaji(std::u32string_view text, bool katakana, std::u32string& out) {
+  KanaToText const& maps = romajiToKana(katakana);
+  auto chouon = katakana ? appendChouonKatakanaMarks : appendChouonHiragana;
+  // Two working strings, each step reading one and writing the other.
+  thread_local std::u32string a, b;
+  UnicodeConvert::freshScratch(b, text.size() * 2);
+  UnicodeConvert::freshScratch(a, text.size() * 2);
+  for (char32_t c : text) a.push_back(foldCase(c));
+  b.clear();
+  chouon(a, b);
+  a.clear();
+  appendJoinedSyllabicN(b, U'n', U'\'', U"aeiouy", katakana ? U'ン' : U'ん', a);
+  b.clear();
+  appendByValue(a, maps.youon, kShortestPair, kLongestRomaji, isLowerLatin, b);
+  a.clear();
+  appendByValue(b, maps.syllables, kShortestPair, kLongestRomaji, isLowerLatin, a);
+  replaceSingles(a, maps.vowels);
+  b.clear();
+  chouon(a, b);
+  a.clear();
+  appendSokuonMarks(b, katakana, a);
+  appendIrregularChouon(a, out);
+}
+
+}  // namespace untimed
+
 std::u32string fromRomaji(std::u32string const& text, KanaType type) {
   VELRA_TIMED();
-  if (text.empty()) {
-    VLOG_DEBUG("Input is empty");
-    return std::u32string();
-  }
-  bool katakana = type == Katakana;
-  KanaToText const& maps = romajiToKana(katakana);
-  auto chouon = katakana ? addChouonKatakana : addChouonHiragana;
+  std::u32string out;
+  untimed::appendKana(text, type == Katakana, untimed::appendFromRomaji, out);
+  return out;
+}
 
-  std::u32string s;
-  s.reserve(text.size());
-  for (char32_t c : text) s.push_back(foldCase(c));
-  s = chouon(s);
-  s = joinSyllabicN(s, U'n', U'\'', U"aeiouy", katakana ? U'ン' : U'ん');
-  s = replaceByValue(s, maps.youon, kShortestPair, kLongestRomaji, isLowerLatin);
-  s = replaceByValue(s, maps.syllables, kShortestPair, kLongestRomaji, isLowerLatin);
-  replaceSingles(s, maps.vowels);
-  s = chouon(s);
-  s = katakana ? addSokuonToKatakana(s) : addSokuonToHiragana(s);
-  return replaceIrregularChouon(s);
+void utf8::fromRomaji(std::string_view utf8, KanaType type, std::string& out) {
+  VELRA_TIMED_AS("fromRomaji");
+  std::size_t start = out.size();
+  untimed::appendKanaUtf8(utf8, type == Katakana, untimed::appendFromRomaji, out);
+  VLOG_DEBUG("Transliterate from romaji to '{}':\n'{}'\n'{}'\n",
+             static_cast<int>(type) != 0 ? "katakana" : "hiragana", utf8, std::string_view(out).substr(start));
 }
 
 std::string fromRomaji(std::string const& utf8, KanaType type) {
-  VELRA_TIMED();
-  std::u32string kana = fromRomaji(UnicodeConvert::toUTF32(utf8), type);
-  std::string out = kana.empty() ? std::string() : UnicodeConvert::detail::utf32ToUtf8(kana);
-  VLOG_DEBUG("Transliterate from romaji to '{}':\n'{}'\n'{}'\n",
-             static_cast<int>(type) != 0 ? "katakana" : "hiragana", utf8, out);
+  std::string out;
+  utf8::fromRomaji(utf8, type, out);
   return out;
 }
 

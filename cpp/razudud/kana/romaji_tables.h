@@ -12,8 +12,8 @@ extern const KanaTable hiraganaVowelRomajiTable;   // あいうえお ん
 extern const KanaTable katakanaVowelRomajiTable;   // アイウエオ ン
 extern const KanaTable hiraganaSmallRomajiTable;   // ぁぃぅぇぉ ゃゅょ
 extern const KanaTable katakanaSmallRomajiTable;   // ァィゥェォ ャュョ
-extern const YouonTable hiraganaYouonRomajiTable;  // 40 pairs
-extern const YouonTable katakanaYouonRomajiTable;  // 54 pairs
+extern const YouonTable hiraganaYouonRomajiTable;  // 45 pairs
+extern const YouonTable katakanaYouonRomajiTable;  // 57 pairs
 
 // Romaji to the kana of one script. Where two keys share a romaji the
 // regular syllable is the answer (じ, not ぢ; しゃ, not しぁ).

@@ -3,6 +3,9 @@
 #include "razudud/kana/kiriji.h"
 #include "razudud/kana/kiriji_tables.h"
 #include "razudud/kana/romaji.h"
+#include "razudud/kana/text_forms.h"
+#include "razudud/kana/untimed.h"
+#include "razudud/unicode/utf32_buffer.h"
 #include "razudud/kana/vowel_letters.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
@@ -30,8 +33,8 @@ KirijiUnions const& unions() {
 // so ンや of two scripts is нъя as ンヤ is.
 bool separatedAfterN(char32_t next) {
   static constexpr std::u32string_view kFirst = U"aeiouy";
-  std::u32string r = toRomaji(std::u32string(1, next), Hepburn);
-  return !r.empty() && kFirst.find(r.front()) != kFirst.npos && vowels::cyrillicOfLatin(r.back());
+  untimed::Ends r = untimed::romajiEnds(next);
+  return r.first != 0 && kFirst.find(r.first) != kFirst.npos && vowels::cyrillicOfLatin(r.last);
 }
 
 std::u32string const* findSingle(KirijiUnions const& t, char32_t c) {
@@ -43,10 +46,8 @@ std::u32string const* findSingle(KirijiUnions const& t, char32_t c) {
   return nullptr;
 }
 
-std::u32string convertSingles(std::u32string const& y) {
+void appendSingles(std::u32string_view y, std::u32string& out) {
   KirijiUnions const& t = unions();
-  std::u32string out;
-  out.reserve(y.size() * 3);
   for (std::size_t p = 0; p < y.size(); ++p) {
     char32_t c = y[p];
     if (c == U'ん' || c == U'ン') {
@@ -62,49 +63,10 @@ std::u32string convertSingles(std::u32string const& y) {
       out.push_back(c);
     }
   }
-  return out;
 }
 
-std::u32string convertRun(std::u32string const& run) {
-  return addChouonPolivanov(addSokuonToRomajiKiriji(convertSingles(handleYouonKiriji(run))));
-}
-
-}  // namespace
-
-std::u32string toKiriji(std::u32string const& text) {
-  VELRA_TIMED();
-  std::u32string result;
-  result.reserve(text.size() * 2);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!ranges::kana(text[i])) {
-      result.push_back(text[i++]);
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && ranges::kana(text[end])) ++end;
-    result += convertRun(text.substr(i, end - i));
-    i = end;
-  }
-  return result;
-}
-
-std::string toKiriji(std::string const& utf8) {
-  VELRA_TIMED();
-  std::string out = UnicodeConvert::detail::utf32ToUtf8(toKiriji(UnicodeConvert::toUTF32(utf8)));
-  VLOG_DEBUG("Transliterate to kiriji:\n'{}'\n'{}'\n", utf8, out);
-  return out;
-}
-
-std::u32string toKiriji(char32_t const* text) {
-  VELRA_TIMED();
-  return toKiriji(std::u32string(text));
-}
-
-std::u32string handleYouonKiriji(std::u32string const& text) {
+void appendYouon(std::u32string_view text, std::u32string& out) {
   YouonTable const& youon = unions().youon;
-  std::u32string out;
-  out.reserve(text.size() * 2);
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto it = i > 0 ? youon.find({text[i - 1], text[i]}) : youon.end();
     if (it != youon.end()) {
@@ -114,18 +76,15 @@ std::u32string handleYouonKiriji(std::u32string const& text) {
       out.push_back(text[i]);
     }
   }
-  return out;
 }
 
 // Polivanov lengthens a vowel by the same vowel letter, and о, у, ю, ё by
 // у (おう, うう, きゅう, きょう); あう, いう, えう and やや stay two syllables. A long
 // vowel joins two morae only: a third vowel starts anew (こうう is ко:у), and
 // a ー after a long vowel adds nothing.
-std::u32string addChouonPolivanov(std::u32string const& text) {
+void appendChouon(std::u32string_view text, std::u32string& out) {
   static constexpr std::u32string_view kSameDoubles = U"аиоуэ";
   static constexpr std::u32string_view kBeforeU = U"оуюё";
-  std::u32string out;
-  out.reserve(text.size());
   char32_t prev = 0;
   bool afterLong = false;
   for (char32_t c : text) {
@@ -146,6 +105,84 @@ std::u32string addChouonPolivanov(std::u32string const& text) {
     afterLong = false;
     prev = c;
   }
+}
+
+void appendRun(std::u32string_view run, std::u32string& out) {
+  thread_local std::u32string a, b;
+  UnicodeConvert::freshScratch(b, run.size() * 3);
+  UnicodeConvert::freshScratch(a, run.size() * 3);
+  appendYouon(run, a);
+  b.clear();
+  appendSingles(a, b);
+  a.clear();
+  untimed::appendSokuon(b, a);
+  appendChouon(a, out);
+}
+
+}  // namespace
+
+namespace untimed {
+
+void appendKiriji(std::u32string_view text, std::u32string& result) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!ranges::kana(text[i])) {
+      result.push_back(text[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && ranges::kana(text[end])) ++end;
+    appendRun(text.substr(i, end - i), result);
+    i = end;
+  }
+}
+
+}  // namespace untimed
+
+std::u32string toKiriji(std::u32string const& text) {
+  VELRA_TIMED();
+  std::u32string result;
+  result.reserve(text.size() * 2);
+  untimed::appendKiriji(text, result);
+  return result;
+}
+
+void utf8::toKiriji(std::string_view utf8, std::string& out) {
+  VELRA_TIMED_AS("toKiriji");
+  std::size_t start = out.size();
+  thread_local std::u32string kiriji;
+  UnicodeConvert::freshScratch(kiriji, utf8.size() * 2);
+  untimed::appendKiriji(untimed::decodeScratch(utf8), kiriji);
+  UnicodeConvert::detail::appendUtf32AsUtf8(kiriji, out);
+  VLOG_DEBUG("Transliterate to kiriji:\n'{}'\n'{}'\n", utf8, std::string_view(out).substr(start));
+}
+
+std::string toKiriji(std::string const& utf8) {
+  std::string out;
+  utf8::toKiriji(utf8, out);
+  return out;
+}
+
+std::u32string toKiriji(char32_t const* text) {
+  VELRA_TIMED();
+  std::u32string copy(text);  // a null pointer throws std::logic_error here
+  std::u32string result;
+  result.reserve(copy.size() * 2);
+  untimed::appendKiriji(copy, result);
+  return result;
+}
+
+std::u32string handleYouonKiriji(std::u32string const& text) {
+  std::u32string out;
+  out.reserve(text.size() * 2);
+  appendYouon(text, out);
+  return out;
+}
+
+std::u32string addChouonPolivanov(std::u32string const& text) {
+  std::u32string out;
+  out.reserve(text.size());
+  appendChouon(text, out);
   return out;
 }
 

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "metrics/metrics.h"
 #include "razudud/kana/kana_ranges.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/kana/romaji_tables.h"
+#include "razudud/kana/text_forms.h"
+#include "razudud/kana/untimed.h"
+#include "razudud/unicode/utf32_buffer.h"
 #include "razudud/kana/vowel_letters.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
@@ -150,22 +154,16 @@ void appendSingleKana(std::u32string_view y, RomajiIndex const& index, std::u32s
 // The first letter a small tsu doubles: that of the Hepburn romanisation of
 // the character after it, or none.
 char32_t sokuonLetter(char32_t next) {
-  char32_t first = next;  // a non-kana romanises to itself
-  if (ranges::kana(next)) {
-    std::u32string r = toRomaji(std::u32string(1, next), Hepburn);
-    if (r.empty()) return 0;
-    first = r[0];
-  }
+  char32_t first = untimed::romajiEnds(next).first;
   // Before ー or another kana no table holds there is no consonant to
   // double, and a kana mark must not be written into the romaji: ッー is ー.
-  if (ranges::punctuation(first) || ranges::kana(first)) return 0;
+  if (first == 0 || ranges::punctuation(first) || ranges::kana(first)) return 0;
   return first == U'c' ? U't' : first;
 }
 
 bool isSmallTsu(char32_t c) { return c == kSmallTsuHiragana || c == kSmallTsuKatakana; }
 
-void appendSokuon(std::u32string_view text, std::u32string& s) {
-  VELRA_TIMED_AS("addSokuonToRomajiKiriji");
+void appendSokuonUntimed(std::u32string_view text, std::u32string& s) {
   Appender out(s, text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
@@ -208,59 +206,103 @@ void appendRunRomaji(std::u32string_view run, RomajiIndex const& index, std::u32
   appendYouon(run, index, work);
   y.clear();
   appendSingleKana(work, index, y);
-  // Without a small tsu the stage has nothing to do; skipping it keeps its
-  // timing site for the runs it works on.
-  if (y.find_first_of(U"っッ") != y.npos) {
+  if (std::any_of(y.begin(), y.end(), isSmallTsu)) {
     work.clear();
-    appendSokuon(y, work);
+    appendSokuonUntimed(y, work);
     appendChouonHepburn(work, out);
   } else {
     appendChouonHepburn(y, out);
   }
 }
 
-bool endsWithVowel(char32_t c, char32_t vowel) {
-  std::u32string r = toRomaji(std::u32string(1, c), Hepburn);
-  return !r.empty() && r.back() == vowel;
+void checkHepburn(RomanizationType type) {
+  if (type != Hepburn) throw std::invalid_argument("Only Hepburn romanization is supported");
 }
+
+// The code-point form's site: the UTF-8 and pointer forms record on it too,
+// as the code-point form they call.
+constinit Velra::Metrics::Site codePointSite{"toRomaji", __FILE__, __LINE__};
 
 }  // namespace
 
-std::u32string toRomaji(std::u32string const& text, RomanizationType type) {
-  VELRA_TIMED();
-  if (type != Hepburn) throw std::invalid_argument("Only Hepburn romanization is supported");
+namespace untimed {
+
+Ends romajiEnds(char32_t c) {
+  if (!ranges::kana(c)) return {c, c};  // a non-kana romanises to itself
+  if (isSmallTsu(c)) return {};
+  if (c == U'ん' || c == U'ン') return {U'n', U'n'};
+  RomajiIndex::Single const& single = romajiIndex().single(c);
+  if (single.kind == RomajiIndex::kNone) return {c, c};
+  return {single.text.front(), single.text.back()};
+}
+
+void appendRomaji(std::u32string_view text, std::u32string& result) {
   RomajiIndex const& index = romajiIndex();
-  std::u32string result;
-  result.reserve(text.size());
-  std::u32string y, work;
+  thread_local std::u32string y, work;
+  UnicodeConvert::freshScratch(y, text.size() * kMostPerChar);
+  UnicodeConvert::freshScratch(work, text.size() * kMostPerChar);
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!ranges::kana(text[i])) {
-      std::size_t end = i;
-      while (end < text.size() && !ranges::kana(text[end])) ++end;
-      result.append(text, i, end - i);
-      i = end;
-      continue;
-    }
     std::size_t end = i;
-    while (end < text.size() && ranges::kana(text[end])) ++end;
-    appendRunRomaji(std::u32string_view(text).substr(i, end - i), index, y, work, result);
+    if (!ranges::kana(text[i])) {
+      while (end < text.size() && !ranges::kana(text[end])) ++end;
+      result.append(text.substr(i, end - i));
+    } else {
+      while (end < text.size() && ranges::kana(text[end])) ++end;
+      appendRunRomaji(text.substr(i, end - i), index, y, work, result);
+    }
     i = end;
   }
+}
+
+void appendSokuon(std::u32string_view text, std::u32string& out) { appendSokuonUntimed(text, out); }
+
+}  // namespace untimed
+
+std::u32string toRomaji(std::u32string const& text, RomanizationType type) {
+  Velra::Metrics::ScopedTimer timer(codePointSite);
+  checkHepburn(type);
+  std::u32string result;
+  result.reserve(text.size());
+  untimed::appendRomaji(text, result);
   return result;
 }
 
+void utf8::toRomaji(std::string_view utf8, RomanizationType type, std::string& out) {
+  VELRA_TIMER_AS(timer, "toRomaji");
+  std::size_t start = out.size();
+  {
+    std::u32string_view text = untimed::decodeScratch(utf8);
+    // The code-point form on its site, from this form's start: the gap is
+    // the decoding above, and the encoding is done inside it.
+    Velra::Metrics::ScopedTimer codePoints(codePointSite, Velra::Metrics::fromParentStart);
+    checkHepburn(type);
+    thread_local std::u32string romaji;
+    UnicodeConvert::freshScratch(romaji, utf8.size() * kMostPerChar);
+    untimed::appendRomaji(text, romaji);
+    UnicodeConvert::detail::appendUtf32AsUtf8(romaji, out);
+  }
+  if (tinylog::is_enabled(tinylog::debug))
+    VLOG_DEBUG("Transliterate to romaji:\n'{}'\n'{}'\n", utf8, std::string_view(out).substr(start));
+  else
+    timer.endWithLastChild();  // nothing was done since the code-point form ended
+}
+
 std::string toRomaji(std::string const& utf8, RomanizationType type) {
-  VELRA_TIMED();
-  std::u32string romaji = toRomaji(UnicodeConvert::toUTF32(utf8), type);
-  std::string out = romaji.empty() ? std::string() : UnicodeConvert::detail::utf32ToUtf8(romaji);
-  VLOG_DEBUG("Transliterate to romaji:\n'{}'\n'{}'\n", utf8, out);
+  std::string out;
+  utf8::toRomaji(utf8, type, out);
   return out;
 }
 
 std::u32string toRomaji(char32_t const* text, RomanizationType type) {
   VELRA_TIMED();
-  return toRomaji(std::u32string(text), type);
+  std::u32string copy(text);  // a null pointer throws std::logic_error here
+  Velra::Metrics::ScopedTimer codePoints(codePointSite, Velra::Metrics::fromParentStart);
+  checkHepburn(type);
+  std::u32string result;
+  result.reserve(copy.size());
+  untimed::appendRomaji(copy, result);
+  return result;
 }
 
 std::u32string handleYouonRomaji(std::u32string const& text) {
@@ -271,9 +313,10 @@ std::u32string handleYouonRomaji(std::u32string const& text) {
 }
 
 std::u32string addSokuonToRomajiKiriji(std::u32string_view text) {
+  VELRA_TIMED();
   std::u32string out;
   out.reserve(text.size());
-  appendSokuon(text, out);
+  appendSokuonUntimed(text, out);
   return out;
 }
 
@@ -286,27 +329,27 @@ std::u32string addChouonHepburn(std::u32string const& text) {
 
 bool isEndsWithA(char32_t c) {
   VELRA_TIMED();
-  return endsWithVowel(c, U'a');
+  return untimed::endsWith(c, U'a');
 }
 
 bool isEndsWithI(char32_t c) {
   VELRA_TIMED();
-  return endsWithVowel(c, U'i');
+  return untimed::endsWith(c, U'i');
 }
 
 bool isEndsWithU(char32_t c) {
   VELRA_TIMED();
-  return endsWithVowel(c, U'u');
+  return untimed::endsWith(c, U'u');
 }
 
 bool isEndsWithE(char32_t c) {
   VELRA_TIMED();
-  return endsWithVowel(c, U'e');
+  return untimed::endsWith(c, U'e');
 }
 
 bool isEndsWithO(char32_t c) {
   VELRA_TIMED();
-  return endsWithVowel(c, U'o');
+  return untimed::endsWith(c, U'o');
 }
 
 }  // namespace KanaProc

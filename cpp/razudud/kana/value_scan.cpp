@@ -2,16 +2,13 @@
 
 namespace KanaProc {
 
-std::u32string replaceByValue(std::u32string const& text, ReverseTable const& table, std::size_t shortest,
-                              std::size_t longest, bool (*mayStart)(char32_t)) {
-  std::u32string out;
-  out.reserve(text.size());
-  std::u32string_view view(text);
+void appendByValue(std::u32string_view text, ReverseTable const& table, std::size_t shortest, std::size_t longest,
+                   bool (*mayStart)(char32_t), std::u32string& out) {
   std::size_t i = 0;
   while (i < text.size()) {
     bool matched = false;
     for (std::size_t len = shortest; mayStart(text[i]) && len <= longest && i + len <= text.size(); ++len) {
-      auto it = table.find(view.substr(i, len));
+      auto it = table.find(text.substr(i, len));
       if (it == table.end()) continue;
       out += it->second;
       i += len;
@@ -20,13 +17,10 @@ std::u32string replaceByValue(std::u32string const& text, ReverseTable const& ta
     }
     if (!matched) out.push_back(text[i++]);
   }
-  return out;
 }
 
-std::u32string joinSyllabicN(std::u32string const& text, char32_t n, char32_t separator,
-                             std::u32string_view followers, char32_t kana) {
-  std::u32string out;
-  out.reserve(text.size());
+void appendJoinedSyllabicN(std::u32string_view text, char32_t n, char32_t separator, std::u32string_view followers,
+                           char32_t kana, std::u32string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == n && i + 2 < text.size() && text[i + 1] == separator &&
         followers.find(text[i + 2]) != followers.npos) {
@@ -36,7 +30,6 @@ std::u32string joinSyllabicN(std::u32string const& text, char32_t n, char32_t se
       out.push_back(text[i]);
     }
   }
-  return out;
 }
 
 void replaceSingles(std::u32string& text, ReverseTable const& table) {

@@ -44,14 +44,17 @@ constexpr char32_t macronOf(char32_t latin) {
   return latin >= U'a' && latin <= U'z' ? kMacronByLetter[latin - U'a'] : 0;
 }
 
-// ā -> a; 0 for anything else.
+// ā -> a; 0 for anything else. Read for every character the long-vowel
+// rules see, so the range of the macron letters is tested first.
 constexpr char32_t plainOfMacron(char32_t macron) {
+  if (macron < U'ā' || macron > U'ū') return 0;
   auto v = find<&Vowel::macron>(macron);
   return v ? v->latin : 0;
 }
 
 // Ā -> ā; anything else unchanged.
 constexpr char32_t lowerMacron(char32_t c) {
+  if (c < U'Ā' || c > U'Ū') return c;
   auto v = find<&Vowel::upperMacron>(c);
   return v ? v->macron : c;
 }

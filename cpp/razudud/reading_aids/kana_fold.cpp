@@ -1,12 +1,14 @@
 #include "razudud/reading_aids/kana_fold.h"
 
 #include "razudud/kana/kana_classes.h"
+#include "razudud/kana/kana_ranges.h"
 
 namespace Razudud {
 
-bool isFuriganaKana(char32_t c) { return KanaProc::isJHiragana(c) || KanaProc::isJKatakana(c); }
+// The untimed class tests: the reading aids open no timing site.
+bool isFuriganaKana(char32_t c) { return KanaProc::ranges::kana(c); }
 
-char32_t foldKana(char32_t c) { return KanaProc::isJKatakana(c) ? KanaProc::katakanaToHiragana(c) : c; }
+char32_t foldKana(char32_t c) { return KanaProc::ranges::katakana(c) ? KanaProc::katakanaToHiragana(c) : c; }
 
 namespace {
 

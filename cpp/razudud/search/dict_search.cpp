@@ -1,5 +1,7 @@
 #include "search/dict_search.h"
 
+#include <mutex>
+
 #include "corpus/corpus_access_point.h"
 #include "metrics/metrics.h"
 #include "search/dict_search_jlpt.h"
@@ -36,9 +38,33 @@ DictSearch::~DictSearch() {
   corpus.reset();
 }
 
+namespace {
+
+std::mutex& handleMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
 std::shared_ptr<DictSearch>& DictSearch::sharedInstance() {
   static std::shared_ptr<DictSearch> instance = std::make_shared<DictSearch>();
   return instance;
+}
+
+std::shared_ptr<DictSearch> DictSearch::acquire() {
+  std::shared_ptr<DictSearch>& instance = sharedInstance();
+  std::lock_guard lock(handleMutex());
+  return instance;
+}
+
+void DictSearch::release() {
+  std::shared_ptr<DictSearch>& instance = sharedInstance();
+  std::shared_ptr<DictSearch> last;
+  {
+    std::lock_guard lock(handleMutex());
+    last.swap(instance);
+  }
 }
 
 void DictSearch::preload() {

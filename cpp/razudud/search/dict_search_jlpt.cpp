@@ -7,7 +7,7 @@ namespace Search {
 
 DictSearch::JLPT::JLPT(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("JLPT");
-  impl = std::make_shared<JlptSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::JLPT::~JLPT() {

@@ -10,7 +10,7 @@ using Texts = DictSearch::JMDICT::Texts;
 
 DictSearch::JMDICT::JMDICT(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("JMDICT");
-  impl = std::make_shared<JmdictSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::JMDICT::~JMDICT() {

@@ -7,7 +7,7 @@ namespace Search {
 
 DictSearch::KANJIDICT::KANJIDICT(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("KANJIDICT");
-  impl = std::make_shared<KanjiDictSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::KANJIDICT::~KANJIDICT() {

@@ -7,7 +7,7 @@ namespace Search {
 
 DictSearch::KANJI_SVG::KANJI_SVG(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("KANJI_SVG");
-  impl = std::make_shared<GraphicsSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::KANJI_SVG::~KANJI_SVG() { VELRA_TIMED_AS("~KANJI_SVG"); }

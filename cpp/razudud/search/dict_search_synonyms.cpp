@@ -7,7 +7,7 @@ namespace Search {
 
 DictSearch::SYNONYMS::SYNONYMS(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("SYNONYMS");
-  impl = std::make_unique<SynonymsSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::SYNONYMS::~SYNONYMS() {

@@ -10,7 +10,7 @@ using Texts = DictSearch::TATOEBA::Texts;
 
 DictSearch::TATOEBA::TATOEBA(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("TATOEBA");
-  impl = std::make_unique<TatoebaSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::TATOEBA::~TATOEBA() {

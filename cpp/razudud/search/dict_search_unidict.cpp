@@ -7,7 +7,7 @@ namespace Search {
 
 DictSearch::UNIDICT::UNIDICT(Razudud::CorpusBase* corpus) {
   VELRA_TIMED_AS("UNIDICT");
-  impl = std::make_unique<UniDicSearch>(corpus);
+  impl.build(corpus);
 }
 
 DictSearch::UNIDICT::~UNIDICT() {

@@ -1,6 +1,7 @@
 #include "razudud/unicode/unicode_convert.h"
 
 #include "metrics/metrics.h"
+#include "razudud/unicode/utf32_buffer.h"
 
 namespace UnicodeConvert {
 
@@ -60,40 +61,65 @@ char* writeUtf8(char* out, char32_t c) {
 
 namespace detail {
 
-std::u32string utf8ToUtf32(std::string_view utf8, bool* ok) {
-  if (ok) *ok = true;
-  // Sized once to the largest it can become, written through a pointer and
-  // cut to length at the end.
-  std::u32string out(utf8.size(), U'\0');
-  char32_t* dst = out.data();
+std::ptrdiff_t decodeUtf8(std::string_view utf8, char32_t* dst) {
+  char32_t* const first = dst;
   std::size_t i = 0;
   while (i < utf8.size()) {
     Lead lead = readLead(static_cast<unsigned char>(utf8[i]));
-    if (lead.length == 0) return fail<std::u32string>(ok);
-    if (utf8.size() - i < static_cast<std::size_t>(lead.length)) return fail<std::u32string>(ok);
+    bool ok = lead.length != 0 && utf8.size() - i >= static_cast<std::size_t>(lead.length);
     char32_t c = lead.bits;
-    for (int k = 1; k < lead.length; ++k) {
+    for (int k = 1; ok && k < lead.length; ++k) {
       auto b = static_cast<unsigned char>(utf8[i + k]);
-      if ((b & 0xC0) != 0x80) return fail<std::u32string>(ok);
+      ok = (b & 0xC0) == 0x80;
       c = (c << 6) | (b & 0x3F);
     }
-    if (c < kMinForLength[lead.length] || !isValidCodePoint(c)) return fail<std::u32string>(ok);
+    if (!ok || c < kMinForLength[lead.length] || !isValidCodePoint(c)) return -1;
     *dst++ = c;
     i += static_cast<std::size_t>(lead.length);
   }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
+  return dst - first;
+}
+
+char* encodeUtf8(std::u32string_view text, char* dst) {
+  for (char32_t c : text) {
+    if (!isValidCodePoint(c)) return nullptr;
+    dst = writeUtf8(dst, c);
+  }
+  return dst;
+}
+
+bool appendUtf8AsUtf32(std::string_view utf8, std::u32string& out) {
+  // Grown once to the largest it can become and cut to length at the end.
+  std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  std::ptrdiff_t n = decodeUtf8(utf8, out.data() + start);
+  out.resize(n < 0 ? start : start + static_cast<std::size_t>(n));
+  return n >= 0;
+}
+
+bool appendUtf32AsUtf8(std::u32string_view text, std::string& out) {
+  // Encoded in a buffer the thread keeps at its largest size, so that no
+  // byte is cleared before it is written, then copied once.
+  thread_local std::string bytes;
+  if (bytes.size() > text.size() * 4 && bytes.capacity() > (1u << 14)) freshScratch(bytes, text.size() * 4);
+  if (bytes.size() < text.size() * 4) bytes.resize(text.size() * 4);
+  char* end = encodeUtf8(text, bytes.data());
+  if (!end) return false;
+  out.append(bytes.data(), static_cast<std::size_t>(end - bytes.data()));
+  return true;
+}
+
+std::u32string utf8ToUtf32(std::string_view utf8, bool* ok) {
+  std::u32string out;
+  bool good = appendUtf8AsUtf32(utf8, out);
+  if (ok) *ok = good;
   return out;
 }
 
 std::string utf32ToUtf8(std::u32string const& text, bool* ok) {
-  if (ok) *ok = true;
-  std::string out(text.size() * 4, '\0');
-  char* dst = out.data();
-  for (char32_t c : text) {
-    if (!isValidCodePoint(c)) return fail<std::string>(ok);
-    dst = writeUtf8(dst, c);
-  }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
+  std::string out;
+  bool good = appendUtf32AsUtf8(text, out);
+  if (ok) *ok = good;
   return out;
 }
 
@@ -137,24 +163,23 @@ std::u16string utf32ToUtf16(std::u32string const& text, bool* ok) {
 
 std::u32string toUTF32(std::string const& utf8) {
   VELRA_TIMED_AS("toUTF32");
-  bool ok = false;
-  std::u32string out = detail::utf8ToUtf32(utf8, &ok);
-  return ok ? out : std::u32string();
+  std::u32string out;
+  detail::appendUtf8AsUtf32(utf8, out);
+  return out;
 }
 
 std::string fromUTF32(std::u32string const& text) {
   VELRA_TIMED_AS("fromUTF32");
-  bool ok = false;
-  std::string out = detail::utf32ToUtf8(text, &ok);
-  return ok ? out : std::string();
+  std::string out;
+  detail::appendUtf32AsUtf8(text, out);
+  return out;
 }
 
 std::string toUTF16(std::u32string const& text) {
   VELRA_TIMED_AS("toUTF16");
-  if (text.empty()) return std::string();
-  bool ok = false;
-  std::string out = detail::utf32ToUtf8(text, &ok);
-  return ok ? out : std::string();
+  std::string out;
+  if (!text.empty()) detail::appendUtf32AsUtf8(text, out);
+  return out;
 }
 
 }  // namespace UnicodeConvert

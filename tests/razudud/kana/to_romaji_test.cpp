@@ -1,9 +1,15 @@
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "metrics/metrics.h"
+#include "razudud/kana/kiriji.h"
 #include "razudud/kana/romaji.h"
 #include "support/edict_words.h"
 #include "support/timed_calls.h"
@@ -349,6 +355,91 @@ TEST(ToRomaji, EveryEdictReadingLeavesOnlyUnconvertibleKana) {
     ++checked;
   }
   EXPECT_EQ(checked, entries.size());
+}
+
+
+// Allocations counted while `counting` is set, through the global operator new.
+thread_local bool counting = false;
+thread_local int allocations = 0;
+
+}  // namespace
+
+// The replacements pair malloc with free themselves.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Keeps a result alive to the end of the statement, as a caller would.
+template <typename T>
+void keep(T const& value) {
+  volatile auto size = value.size();
+  (void)size;
+}
+
+template <typename F>
+int allocationsOf(F&& call) {
+  call();  // the thread's working strings grow on the first call
+  allocations = 0;
+  counting = true;
+  call();
+  counting = false;
+  return allocations;
+}
+
+// A short conversion allocates at most its result: the working strings are
+// the thread's own and the UTF-8 forms write straight into the result.
+TEST(ToRomaji, AShortCallAllocatesAtMostItsResult) {
+  std::string const kana = "たべる", romaji = "taberu", kiriji = "табэру";
+  std::u32string const kana32 = U"たべる";
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    int most;
+  };
+  const Case cases[] = {
+      {"toRomaji UTF-8", [&] { keep(K::toRomaji(kana, K::Hepburn)); }, 1},
+      {"toRomaji code points", [&] { keep(K::toRomaji(kana32, K::Hepburn)); }, 1},
+      {"fromRomaji", [&] { keep(K::fromRomaji(romaji, K::Hiragana)); }, 1},
+      {"toKiriji", [&] { keep(K::toKiriji(kana)); }, 1},
+      {"fromKiriji", [&] { keep(K::fromKiriji(kiriji, K::Katakana)); }, 1},
+  };
+  for (auto const& c : cases) EXPECT_LE(allocationsOf(c.call), c.most) << c.name;
+}
+
+// What a host calls records on its own sites only: the stages, the UTF
+// conversions and the class tests that a conversion runs through open none.
+TEST(ToRomaji, InnerStagesOpenNoSites) {
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::map<std::string, std::uint64_t> calls;
+  };
+  const Case cases[] = {
+      {"toRomaji UTF-8", [] { K::toRomaji(std::string("きって"), K::Hepburn); }, {{"toRomaji", 2}}},
+      {"toRomaji code points", [] { K::toRomaji(std::u32string(U"まっちゃ"), K::Hepburn); }, {{"toRomaji", 1}}},
+      {"toRomaji pointer", [] { K::toRomaji(U"ざっし", K::Hepburn); }, {{"toRomaji", 2}}},
+      {"addSokuonToRomajiKiriji", [] { K::addSokuonToRomajiKiriji(U"っか"); }, {{"addSokuonToRomajiKiriji", 1}}},
+      {"isEndsWithO", [] { K::isEndsWithO(U'こ'); }, {{"isEndsWithO", 1}}},
+      {"fromRomaji", [] { K::fromRomaji(std::string("ōkii"), K::Hiragana); }, {{"fromRomaji", 1}}},
+      {"toKiriji", [] { K::toKiriji(std::string("きって")); }, {{"toKiriji", 1}}},
+      {"fromKiriji", [] { K::fromKiriji(std::string("о:ки:"), K::Hiragana); }, {{"fromKiriji", 1}}},
+  };
+  for (auto const& c : cases) {
+    Velra::Metrics::reset();
+    c.call();
+    std::map<std::string, std::uint64_t> seen;
+    for (auto const& row : Velra::Metrics::snapshot()) seen[row.site->name] += row.calls;
+    EXPECT_EQ(seen, c.calls) << c.name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "metrics/metrics.h"
+
 namespace {
 
 using Razudud::FuriganaSegments;
@@ -101,6 +103,19 @@ TEST(DistributeFuriganaForDisplay, ChoosesTheForm) {
   for (auto const& c : cases)
     EXPECT_EQ(Razudud::distributeFuriganaForDisplay(c.surface, c.dictionary, c.reading), c.segments)
         << c.surface << " / " << c.dictionary;
+}
+
+}  // namespace
+
+namespace {
+
+// The reading aids open no timing site, also through the kana tests they use.
+TEST(DistributeFurigana, OpensNoTimingSite) {
+  Velra::Metrics::reset();
+  Razudud::distributeFurigana("取り扱い", "とりあつかい");
+  Razudud::distributeFurigana("カタカナ語", "かたかなご");
+  Razudud::distributeFuriganaInflected("食べた", "食べる", "たべる");
+  EXPECT_EQ(Velra::Metrics::siteCount(), 0u);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "corpus/corpus_base.h"
+#include "search/dict_search_jlpt.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_kanjidict.h"
 #include "search/dict_search_tatoeba.h"
 #include "settings/paths.h"
 #include "support/settings_env.h"
@@ -100,6 +103,64 @@ TEST(DictSearchWithoutCorpus, AnUnopenableCorpusStillGivesAFrontDoorThatFindsNot
   EXPECT_EQ(searchReading(*door, "ねこ"), Ids{});
   EXPECT_EQ(door->tatoeba->examples_by_english_text("cat", 0), Ids{});
   door->preload();
+}
+
+}  // namespace
+
+namespace {
+
+// Maintenance of a live front door's corpus: no search answers from what it
+// cached before.
+TEST_F(DictSearchOnMainCorpus, CachesDoNotOutliveCorpusMaintenance) {
+  Search::DictSearch door;
+  ASSERT_EQ(door.jmdict->id_by_reading("ねこ"), Ids{kNeko});
+  ASSERT_EQ(door.tatoeba->tatoeba_example(4705), "私は猫が好きです。");
+  ASSERT_EQ(door.kanjidict->kun_by_id(3), std::vector<std::string>{"ねこ"});
+  ASSERT_FALSE(door.jlpt->get_word_by_id(5).empty());
+
+  door.corpus->dropTable("ReadElement");
+  EXPECT_EQ(door.jmdict->id_by_reading("ねこ"), Ids{});
+  door.corpus->dropTable("TatoebaJPNExamples");
+  EXPECT_EQ(door.tatoeba->tatoeba_example(4705), "");
+  door.corpus->dropTable("KanjiDictKun");
+  EXPECT_TRUE(door.kanjidict->kun_by_id(3).empty());
+  door.corpus->dropTable("JLPT");
+  EXPECT_EQ(door.jlpt->get_word_by_id(5), "");
+
+  // A merge brings other rows in.
+  const std::string source = env.dir.file("source/update.db3");
+  velra_test::TestCorpus(source)
+      .createTables({Table::ReadElement})
+      .insert(Table::ReadElement, {{"entry_id", std::to_string(kNeko)}, {"reb", "にゃんこ"}});
+  ASSERT_EQ(door.jmdict->id_by_reading("にゃんこ"), Ids{});
+  ASSERT_TRUE(door.corpus->mergeDatabase(source));
+  EXPECT_EQ(door.jmdict->id_by_reading("にゃんこ"), Ids{kNeko});
+}
+
+TEST_F(DictSearchOnMainCorpus, EveryMaintenanceStepRaisesTheGeneration) {
+  Search::DictSearch door;
+  const std::string source = env.dir.file("source/empty.db3");
+  velra_test::TestCorpus(source).createTables({Table::JLPT});
+  const struct {
+    const char* name;
+    std::function<void(Razudud::CorpusBase&)> step;
+  } steps[] = {
+      {"dropTable", [](Razudud::CorpusBase& c) { c.dropTable("GLOSS"); }},
+      {"dropTable of a missing table", [](Razudud::CorpusBase& c) { c.dropTable("nothing"); }},
+      {"vacuum", [](Razudud::CorpusBase& c) { c.vacuum(); }},
+      {"dropIndex", [](Razudud::CorpusBase& c) { c.dropIndex(); }},
+      {"ensureIndexes", [](Razudud::CorpusBase& c) { c.ensureIndexes(); }},
+      {"mergeDatabase", [&](Razudud::CorpusBase& c) { c.mergeDatabase(source); }},
+      {"dropAll", [](Razudud::CorpusBase& c) { c.dropAll(); }},
+  };
+  for (const auto& s : steps) {
+    const std::uint64_t before = door.corpus->generation();
+    s.step(*door.corpus);
+    EXPECT_GT(door.corpus->generation(), before) << s.name;
+  }
+  const std::uint64_t before = door.corpus->generation();
+  door.corpus->preloadCache();
+  EXPECT_EQ(door.corpus->generation(), before);
 }
 
 }  // namespace

@@ -16,10 +16,11 @@ struct PrefixRange {
   std::string high;  // exclusive
 };
 
-// Disjoint ranges holding every text that LIKE pattern can match: the fixed
-// prefix (before the first "%" or "_"), cut before its (maxLetters+1)-th
-// ASCII letter, in each upper/lower spelling of its letters. Empty when the
-// cut prefix is empty: then no range narrows the search.
+// Disjoint ranges holding every well-formed text that LIKE pattern can
+// match: the fixed prefix (before the first "%" or "_"), cut before its
+// (maxLetters+1)-th ASCII letter and before any ill-formed UTF-8 or
+// U+FFFD..U+FFFF, in each upper/lower spelling of its letters. Empty when
+// the cut prefix is empty: then no range narrows the search.
 std::vector<PrefixRange> likePrefixRanges(std::string_view pattern, std::size_t maxLetters = 3);
 
 }  // namespace Search

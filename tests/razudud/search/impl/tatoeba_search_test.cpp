@@ -264,6 +264,30 @@ TEST_F(TatoebaEnglishTextIndex, GivesExactlyThePlainQuerysIds) {
   EXPECT_EQ(searched("cat", 0).first, (Ids{7, 77, kCatThere, 1200, kCatLiked, kCatIsCat}));
 }
 
+// Rows changed between two searches: the indexed search gives the plain
+// query's ids at every moment, without a new ensureIndexes.
+TEST_F(TatoebaEnglishTextIndex, FollowsEveryChangeOfItsTables) {
+  const char* const changes[] = {
+      "UPDATE TatoebaENGExamples SET example = 'A horse of cats.' WHERE ID = 90007",
+      "INSERT INTO TatoebaENGExamples (ID, example) VALUES (95000, 'A zebra and a horse.')",
+      "INSERT INTO TatoebaJPNENGLinks (JPNID, ENGID) VALUES ('4', '95000')",
+      "DELETE FROM TatoebaENGExamples WHERE ID = 90008",
+      "UPDATE TatoebaENGExamples SET ID = 95001 WHERE ID = 95000",
+      "UPDATE TatoebaJPNENGLinks SET ENGID = '95001' WHERE ENGID = '95000'",
+      "DELETE FROM TatoebaJPNENGLinks WHERE ENGID = '90002'",
+      "INSERT INTO TatoebaJPNENGLinks (JPNID, ENGID) VALUES ('5', '095001')",  // only as a number
+      "INSERT INTO TatoebaENGExamples (ID, example) VALUES (95002, 'Horses run.')",
+  };
+  const char* const texts[] = {"horse", "cats", "zebra", "chance", "at", "Horses run"};
+  corpus.ensureIndexes();
+  for (const char* change : changes) {
+    SCOPED_TRACE(change);
+    SQLite::Database(path, SQLite::OPEN_READWRITE).exec(change);
+    for (const char* text : texts) EXPECT_EQ(searched(text, 0).first, plain(text, 0)) << text;
+  }
+  EXPECT_EQ(searched("zebra", 0).first, (Ids{4, 5}));
+}
+
 TEST_F(TatoebaEnglishTextIndex, AFailingIndexIsLoggedAndThePlainQueryAnswers) {
   corpus.ensureIndexes();
   exec("DELETE FROM \"TatoebaENGExamples_fts_data\";");  // a damaged index

@@ -1,4 +1,4 @@
-#include "razudud/search/impl/statement_cache.h"
+#include "corpus/statement_cache.h"
 
 #include <gtest/gtest.h>
 

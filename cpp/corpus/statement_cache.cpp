@@ -1,4 +1,4 @@
-#include "razudud/search/impl/statement_cache.h"
+#include "corpus/statement_cache.h"
 
 SQLite::Statement& StatementCache::acquire(SQLite::Database& db, const char* sql) {
   auto found = statements.find(sql);

@@ -1,0 +1,221 @@
+#include "tokenizer/mecab_tokenizer.h"
+
+#include <mecab.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "razudud/lexicon_particles.h"
+#include "razudud/mecab_models.h"
+#include "razudud/unicode/unicode_convert.h"
+#include "tinylog/tinylog.h"
+
+namespace Tokenizer {
+
+namespace {
+
+// This engine's classes by the first code point, ranges tested in order.
+struct ClassRange {
+  char32_t first, last;
+  int charClass;
+};
+constexpr ClassRange kClassRanges[] = {
+    {0x4E00, 0x9FFF, kKanji},       {0x3400, 0x4DBF, kKanji},       {0x3005, 0x3005, kKanji},
+    {0x3040, 0x309F, kHiragana},    {0x30A0, 0x30FF, kKatakana},    {0x31F0, 0x31FF, kKatakana},
+    {0xFF70, 0xFF70, kKatakana},    {U'A', U'Z', kLatin},           {U'a', U'z', kLatin},
+    {0xFF21, 0xFF3A, kLatin},       {0xFF41, 0xFF5A, kLatin},       {U'0', U'9', kDigit},
+    {0xFF10, 0xFF19, kDigit},       {0x3000, 0x303F, kPunctuation}, {0x0000, 0x007F, kPunctuation},
+    {0xFF00, 0xFF0F, kPunctuation},
+};
+
+int classOf(const std::u32string& text) {
+  if (text.empty()) return kOther;
+  for (const ClassRange& range : kClassRanges)
+    if (text[0] >= range.first && text[0] <= range.last) return range.charClass;
+  return kOther;
+}
+
+// Code points that let a span merge: kanji and katakana.
+constexpr ClassRange kMergeScripts[] = {
+    {0x4E00, 0x9FFF, kKanji},    {0x3400, 0x4DBF, kKanji},    {0x3005, 0x3005, kKanji},
+    {0x30A0, 0x30FF, kKatakana}, {0x31F0, 0x31FF, kKatakana}, {0xFF70, 0xFF70, kKatakana},
+};
+
+bool holdsMergeScript(std::u32string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char32_t c) {
+    return std::any_of(std::begin(kMergeScripts), std::end(kMergeScripts),
+                       [c](const ClassRange& r) { return c >= r.first && c <= r.last; });
+  });
+}
+
+// Bytes a UTF-8 lead byte starts.
+std::size_t leadWidth(unsigned char byte) {
+  if (byte >= 0xF0) return 4;
+  if (byte >= 0xE0) return 3;
+  if (byte >= 0xC0) return 2;
+  return 1;
+}
+
+// Advances over `length` bytes from `at`, never past `size`; returns the
+// number of code points counted by lead bytes.
+std::size_t countCodePoints(std::string_view text, std::size_t& at, std::size_t length) {
+  const std::size_t stop = std::min(text.size(), at + length);
+  std::size_t count = 0;
+  while (at < stop) {
+    at = std::min(stop, at + leadWidth(static_cast<unsigned char>(text[at])));
+    ++count;
+  }
+  return count;
+}
+
+// The feature up to its first comma, without measuring the whole string
+// (UniDic's run to some 150 bytes).
+std::string firstField(const char* feature) {
+  if (!feature) return {};
+  const char* comma = std::strchr(feature, ',');
+  return comma ? std::string(feature, static_cast<std::size_t>(comma - feature)) : std::string(feature);
+}
+
+}  // namespace
+
+class MeCabTokenizer::Impl {
+ public:
+  Impl(Options options, const ITokenizerDict* dict) : options(std::move(options)), dict(dict) {
+    std::string reason;
+    model = mecabModel(this->options.dicdir, reason);
+    if (model) tagger = model->newTagger();
+    if (tagger) return;
+    error = "MeCab tagger creation failed: " + (reason.empty() ? std::string("unknown") : reason) +
+            " (dicdir: " + this->options.dicdir + ")";
+    VLOG_INFO("MeCabTokenizer: {}\n", error);
+  }
+  ~Impl() {
+    if (tagger) mecab_destroy(tagger);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  std::vector<Token> tokenize(std::string_view text) const;
+  void mergeCompounds(std::vector<Token>& tokens, const std::vector<std::string>& features) const;
+
+  Options options;
+  const ITokenizerDict* dict;
+  std::shared_ptr<MecabModel> model;  // shared with the other tokenizers of its folder
+  mecab_t* tagger = nullptr;
+  std::string error;
+
+ private:
+  void mark(Token& token, const std::u32string& decoded) const {
+    if (!dict) return;
+    token.known = dict->contains(decoded);
+    if (token.known && !dict->keepsDefaultLookupId()) token.dict_id = dict->lookupId(decoded);
+  }
+};
+
+std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
+  if (!tagger || text.empty()) return {};
+  // MeCab cuts characters of ill-formed text apart: such text gives nothing.
+  if (UnicodeConvert::detail::utf8ToUtf32(text).empty()) return {};
+  const mecab_node_t* node = mecab_sparse_tonode2(tagger, text.data(), text.size());
+  if (!node) {
+    VLOG_DEBUG("MeCabTokenizer: parse failed\n");
+    return {};
+  }
+  std::vector<Token> tokens;
+  std::vector<std::string> features;
+  std::size_t at = 0, count = 0;
+  for (; node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(node->surface - text.data()), text.size());
+    if (at < offset) {
+      Token gap;
+      gap.text = std::string(text.substr(at, offset - at));
+      gap.start = count;
+      count += countCodePoints(text, at, offset - at);
+      gap.end = count;
+      gap.char_class = kPunctuation;
+      tokens.push_back(std::move(gap));
+      features.emplace_back();
+    }
+    Token token;
+    token.text = std::string(text.substr(std::min(offset, text.size()), node->length));
+    token.start = count;
+    at = offset;
+    count += countCodePoints(text, at, node->length);
+    token.end = count;
+    const std::u32string decoded = UnicodeConvert::detail::utf8ToUtf32(token.text);
+    token.char_class = classOf(decoded);
+    mark(token, decoded);
+    tokens.push_back(std::move(token));
+    features.push_back(firstField(node->feature));
+  }
+  if (options.merge_compounds && dict) mergeCompounds(tokens, features);
+  return tokens;
+}
+
+void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
+                                          const std::vector<std::string>& features) const {
+  const std::vector<std::string>& refused = mergeRefusedPos();
+  auto isRefused = [&](std::size_t o) {
+    return o < features.size() && !refused.empty() &&
+           std::find(refused.begin(), refused.end(), features[o]) != refused.end();
+  };
+  // Each token's code points once; spans are views into one buffer.
+  std::u32string all;
+  std::vector<std::size_t> begins;
+  for (const Token& token : tokens) {
+    begins.push_back(all.size());
+    all += UnicodeConvert::detail::utf8ToUtf32(token.text);
+  }
+  begins.push_back(all.size());
+  const std::u32string_view buffer(all);
+  auto span = [&](std::size_t h, std::size_t o) { return buffer.substr(begins[h], begins[o + 1] - begins[h]); };
+
+  std::vector<Token> merged;
+  merged.reserve(tokens.size());
+  std::size_t h = 0;
+  while (h < tokens.size()) {
+    std::size_t best = h;
+    const std::size_t limit = std::min(h + options.max_compound_tokens, tokens.size());
+    for (std::size_t o = h + 1; o < limit; ++o) {
+      if (isRefused(o)) continue;  // the span may still grow past the particle
+      const std::u32string_view cur = span(h, o);
+      if (holdsMergeScript(cur) && dict->contains(cur)) best = o;
+    }
+    if (best == h) {
+      merged.push_back(std::move(tokens[h]));
+      ++h;
+      continue;
+    }
+    Token joined;
+    for (std::size_t i = h; i <= best; ++i) joined.text += tokens[i].text;
+    joined.start = tokens[h].start;
+    joined.end = tokens[best].end;
+    joined.known = true;
+    if (!dict->keepsDefaultLookupId()) joined.dict_id = dict->lookupId(span(h, best));
+    joined.char_class = tokens[h].char_class;
+    merged.push_back(std::move(joined));
+    h = best + 1;
+  }
+  tokens = std::move(merged);
+}
+
+MeCabTokenizer::MeCabTokenizer(Options options, const ITokenizerDict* dict)
+    : impl(std::make_unique<Impl>(std::move(options), dict)) {}
+MeCabTokenizer::~MeCabTokenizer() = default;
+MeCabTokenizer::MeCabTokenizer(MeCabTokenizer&&) noexcept = default;
+MeCabTokenizer& MeCabTokenizer::operator=(MeCabTokenizer&&) noexcept = default;
+
+bool MeCabTokenizer::ok() const { return impl->tagger != nullptr; }
+const std::string& MeCabTokenizer::error() const { return impl->error; }
+
+std::vector<Token> MeCabTokenizer::tokenize(std::string_view text) const { return impl->tokenize(text); }
+
+std::vector<std::string> MeCabTokenizer::words(std::string_view text) const {
+  std::vector<std::string> words;
+  for (Token& token : tokenize(text)) words.push_back(std::move(token.text));
+  return words;
+}
+
+}  // namespace Tokenizer

@@ -1,0 +1,212 @@
+// The Lua module Stemmer over a corpus of real JMdict entries and real UniDic
+// rows, and over dictionaries and costs that a test sets in the state.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/grammar_lua.h"
+#include "support/lua_helpers.h"
+
+namespace {
+
+using testing::HasSubstr;
+using velra_test::evalLua;
+using velra_test::expectCases;
+
+class StemmerModule : public velra_test::GrammarLua {};
+
+TEST_F(StemmerModule, PlainFormsOfRealWords) {
+  expectCases({
+      {"require('Stemmer').getPlainForms('食べた').ichidan", "{\"食べたる\",\"食べる\"}", ""},
+      {"require('Stemmer').getPlainForms('食べた').godan", "{}", ""},
+      {"require('Stemmer').getPlainForms('帰った').godan", "{\"帰う\",\"帰く\",\"帰つ\",\"帰る\"}", ""},
+      {"require('Stemmer').getPlainForms('帰った').all",
+       "{\"帰ったる\",\"帰っる\",\"帰う\",\"帰く\",\"帰つ\",\"帰る\"}", ""},
+      {"require('Stemmer').getPlainForms('した').irregular", "{\"する\"}", ""},
+      {"require('Stemmer').getPlainForms('した').details.irregular",
+       "{{base=\"する\",matches={\"pastSimpleForm\"}}}", ""},
+      {"require('Stemmer').getPlainForms('食べた').details.ichidan",
+       "{{base=\"食べる\",matches={\"pastSimpleForm\"}},{base=\"食べたる\",matches={\"formalConjunctiveForm\"}}}",
+       ""},
+      {"require('Stemmer').getPlainForms('食べませんでした').ichidan",
+       "{\"食べませんでしたる\",\"食べませんでしる\",\"食べる\"}", ""},
+  });
+}
+
+TEST_F(StemmerModule, ChainsAreSortedByDepthThenBase) {
+  velra_test::LuaOutcome got = evalLua(
+      "local out = {}\n"
+      "for _, c in ipairs(require('Stemmer').getPlainForms('食べませんでした').details.chains) do\n"
+      "  out[#out + 1] = c.base .. ' ' .. table.concat(c.ids, ',') .. ' ' .. c.tense .. '/' .. c.polarity .. '/' .. c.formality\n"
+      "end\nreturn table.concat(out, '; ')");
+  EXPECT_EQ(got.value,
+            "\"食べません na_adjective present/positive/plain; "
+            "食べませんでしたる masu_stem present/positive/plain; "
+            "食べませんでしる ta past/positive/plain; "
+            "食べませんです ta past/positive/plain; "
+            "食べませんでする ta past/positive/plain; "
+            "食べまする masendeshita,masu_stem past/negative/polite; "
+            "食べる masendeshita,masu past/negative/polite; "
+            "食ぶ masendeshita,masu,potential past/negative/polite\"");
+  expectCases({
+      {"require('Stemmer').getPlainForms('食べませんでした').chains[7].classes", "{\"v1\"}", ""},
+      {"require('Stemmer').getPlainForms('食べませんでした').details.chains[7].matches",
+       "{\"～ませんでした (polite past negative)\",\"～ます (polite)\"}", ""},
+      {"require('Stemmer').getPlainForms('')",
+       "{all={},details={godan={},ichidan={},irregular={}},godan={},ichidan={},irregular={}}", ""},
+  });
+}
+
+TEST_F(StemmerModule, BestPlainForms) {
+  expectCases({
+      {"require('Stemmer').getBestPlainForm('食べた')", "\"食べる\"", ""},
+      {"require('Stemmer').getBestPlainForm('帰った')", "\"帰る\"", ""},
+      {"require('Stemmer').getBestPlainForm('食べませんでした')", "\"食べる\"", ""},
+      {"require('Stemmer').getBestPlainForm('した')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('高かった')", "\"高い\"", ""},
+      {"require('Stemmer').getBestPlainForm('書きます')", "\"書く\"", ""},
+      {"require('Stemmer').getBestPlainForm('来なかった')", "\"来る\"", ""},
+      {"require('Stemmer').getBestPlainForm('猫')", "nil", ""},
+      // the word itself, through the suru-compound test
+      {"require('Stemmer').getBestPlainForm('勉強する')", "\"勉強する\"", ""},
+      {"require('Stemmer').getBestPlainForm('')", "nil", ""},
+  });
+}
+
+TEST_F(StemmerModule, OtherServices) {
+  expectCases({
+      {"require('Stemmer').stemIfInflected('食べた')", "\"食べる\"", ""},
+      {"require('Stemmer').stemIfInflected('猫')", "\"\"", ""},
+      {"require('Stemmer').stemIfInflected('食べタ')", "\"\"", ""},
+      {"require('Stemmer').stemIfInflected('')", "\"\"", ""},
+      {"require('Stemmer').matchNote('ﾀﾍﾞﾙ')", "\"after converting half-width kana\"", ""},
+      {"require('Stemmer').matchNote('食べる')", "\"\"", ""},
+      {"require('Stemmer').scanPrefix('食べたいです')", "\"食べたい\"", ""},
+      {"require('Stemmer').scanPrefix('猫abc')", "\"猫\"", ""},
+      {"require('Stemmer').scanPrefix('abc猫')", "\"\"", ""},
+      {"require('Stemmer').scanPrefix('')", "\"\"", ""},
+      {"require('Stemmer').endsWithGrammar('食べている', '～ている')", "true", ""},
+      {"require('Stemmer').endsWithGrammar('食べている', '～ます')", "false", ""},
+      {"require('Stemmer').endsWithGrammar('食べている', '')", "false", ""},
+      {"require('Stemmer').endsWithGrammar('', '～ている')", "false", ""},
+      {"require('Stemmer').inflectionForms() == require('InflectionForms')", "true", ""},
+  });
+}
+
+TEST_F(StemmerModule, ExplainText) {
+  expectCases({
+      {"require('Stemmer').explainText('高かった')",
+       "\"高かった\\\n"
+       "  best plain form: 高い\\\n"
+       "  * 高い  <- ta  [adj-i]  past positive plain\\\n"
+       "    高かう  <- ta  [v5]  past positive plain\\\n"
+       "    高かったる  <- masu_stem  [v1]  present positive plain\\\n"
+       "    高かっる  <- ta  [v1]  past positive plain\\\n"
+       "    高かつ  <- ta  [v5]  past positive plain\\\n"
+       "    高かる  <- ta  [v5]  past positive plain\\\n"
+       "  * = the dictionary validates it\"",
+       ""},
+      {"require('Stemmer').explainText('')", "\"\"", ""},
+  });
+}
+
+// Prefix scan limits, with a dictionary of the test's own.
+TEST_F(StemmerModule, ScanPrefixLimits) {
+  ASSERT_EQ(evalLua("local known = { ['人々'] = { 1 }, [string.rep('あ', 16)] = { 2 }, [string.rep('い', 17)] = { 3 } }\n"
+                    "JmdictSearch = { IDbyKanji = function(w) return known[w] or {} end,\n"
+                    "                 IDbyReading = function() return {} end, posByID = function() return {} end }")
+                .error,
+            "");
+  expectCases({
+      {"require('Stemmer').scanPrefix('人々が')", "\"人々\"", ""},
+      {"require('Stemmer').scanPrefix(string.rep('あ', 20))", "\"" "ああああああああああああああああ" "\"", ""},
+      {"require('Stemmer').scanPrefix(string.rep('い', 17))", "\"\"", ""},
+  });
+}
+
+// Ranking with a dictionary and UniDic costs of the test's own: the word
+// 帰った has the catalogue candidate 帰っる (ichidan) and the depth-1 chain 帰る.
+TEST_F(StemmerModule, ADepthOneChainWithALowerCostWins) {
+  struct Case {
+    const char* costs;
+    const char* best;
+  } cases[] = {
+      {"{ ['帰る'] = 50, ['帰っる'] = 80 }", "\"帰る\""},
+      {"{ ['帰る'] = 90, ['帰っる'] = 80 }", "\"帰っる\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.costs);
+    ASSERT_EQ(evalLua(std::string("package.loaded.Stemmer = nil\n"
+                                  "local pos = { [1] = { 'Godan verb with `ru\\' ending' }, [2] = { 'Ichidan verb' },"
+                                  " [3] = { 'Ichidan verb' } }\n"
+                                  "local ids = { ['帰る'] = { 1 }, ['帰っる'] = { 2 }, ['食べる'] = { 3 } }\n"
+                                  "JmdictSearch = { IDbyKanji = function(w) return ids[w] or {} end,\n"
+                                  "  IDbyReading = function() return {} end, posByID = function(id) return pos[id] end }\n"
+                                  "local costs = ") +
+                      c.costs + "\nUnidicSearch = { surfaceCost = function(w) return costs[w] end }")
+                  .error,
+              "");
+    EXPECT_EQ(evalLua("return require('Stemmer').getBestPlainForm('帰った')").value, c.best);
+  }
+}
+
+// 食べませんでした: the catalogue gives 食べる, the validated chains are 食べる
+// and 食べまする, both two deep.
+TEST_F(StemmerModule, ADeeperChainWinsOnlyOverACatalogueCandidateWithoutCost) {
+  struct Case {
+    const char* costs;
+    const char* best;
+  } cases[] = {
+      {"{ ['食べまする'] = 10 }", "\"食べまする\""},
+      {"{ ['食べまする'] = 10, ['食べる'] = 20 }", "\"食べる\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.costs);
+    ASSERT_EQ(evalLua(std::string("package.loaded.Stemmer = nil\n"
+                                  "local ids = { ['食べる'] = { 1 }, ['食べまする'] = { 2 } }\n"
+                                  "JmdictSearch = { IDbyKanji = function(w) return ids[w] or {} end,\n"
+                                  "  IDbyReading = function() return {} end,"
+                                  "  posByID = function() return { 'Ichidan verb' } end }\n"
+                                  "local costs = ") +
+                      c.costs + "\nUnidicSearch = { surfaceCost = function(w) return costs[w] end }")
+                  .error,
+              "");
+    EXPECT_EQ(evalLua("return require('Stemmer').getBestPlainForm('食べませんでした')").value, c.best);
+  }
+}
+
+TEST_F(StemmerModule, WithoutTheDeinflector) {
+  velra_test::definePreloadModule("Deinflector", "error('no rules today')");
+  expectCases({
+      {"require('Stemmer').getPlainForms('食べた').ichidan", "{\"食べたる\",\"食べる\"}", ""},
+      {"require('Stemmer').getPlainForms('食べた').chains", "{}", ""},
+      {"require('Stemmer').getBestPlainForm('食べた')", "\"食べる\"", ""},
+      {"require('Stemmer').endsWithGrammar('食べている', '～ている')", "false", ""},
+      {"require('Stemmer').explainText('食べた')",
+       "\"食べた\\\n  best plain form: 食べる\\\n  (no deinflector loaded)\"", ""},
+  });
+}
+
+TEST_F(StemmerModule, ExplainWithoutChains) {
+  velra_test::definePreloadModule(
+      "Deinflector",
+      "return { deinflect = function() return {} end, conditionNames = function() return {} end,"
+      " features = function() return {} end }");
+  expectCases({
+      {"require('Stemmer').explainText('猫')",
+       "\"猫\\\n  best plain form: (none)\\\n  no rule chain reaches a dictionary-form state\\\n"
+       "  * = the dictionary validates it\"",
+       ""},
+  });
+}
+
+TEST_F(StemmerModule, LoadsWithoutTextNormalize) {
+  velra_test::definePreloadModule("TextNormalize", "error('broken')");
+  expectCases({
+      {"require('Stemmer').getBestPlainForm('食べた')", "\"食べる\"", ""},
+      {"require('Stemmer').matchNote('すっっごーーい')", "\"\"", ""},
+  });
+}
+
+}  // namespace
