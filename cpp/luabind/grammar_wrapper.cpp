@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grammar/inflector_base.h"
+#include "grammar/word_analyzer.h"
 #include "luabind/binding_kit.h"
 #include "luabind/registrations.h"
 
@@ -121,6 +122,51 @@ constexpr luaL_Reg kInflectorMethods[] = {
 
 #undef VELRA_INFLECTOR_METHOD
 
+void setText(lua_State* L, const char* key, const std::string& text) {
+  lua_pushlstring(L, text.data(), text.size());
+  lua_setfield(L, -2, key);
+}
+
+void pushAnalysis(lua_State* L, const Grammar::WordAnalysisResult& r) {
+  lua_createtable(L, 0, 7);
+  setText(L, "input", r.input);
+  setText(L, "dictionary_form", r.dictionary_form);
+  setText(L, "pos", r.pos);
+  if (r.conjugation) {
+    lua_createtable(L, 0, 4);
+    setText(L, "tense", r.conjugation->tense);
+    setText(L, "polarity", r.conjugation->polarity);
+    setText(L, "formality", r.conjugation->formality);
+    setText(L, "form_type", r.conjugation->form_type);
+    lua_setfield(L, -2, "conjugation");
+  }
+  lua_createtable(L, static_cast<int>(r.conjugation_table.size()), 0);
+  for (std::size_t i = 0; i < r.conjugation_table.size(); ++i) {
+    lua_createtable(L, 0, 2);
+    setText(L, "form", r.conjugation_table[i].form);
+    setText(L, "conjugation", r.conjugation_table[i].conjugation);
+    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+  }
+  lua_setfield(L, -2, "conjugation_table");
+  if (r.confidence) {
+    lua_pushnumber(L, static_cast<lua_Number>(*r.confidence));
+    lua_setfield(L, -2, "confidence");
+  }
+  setText(L, "note", r.note);
+}
+
+int analyzeWord(lua_State* L) {
+  const std::string word = LuaBinding::checkText(L, 1);
+  try {
+    Grammar::WordAnalyzer analyzer;
+    const Grammar::WordAnalysisResult result = analyzer.analyze(word);
+    pushAnalysis(L, result);
+  } catch (const std::exception& e) {
+    return luaL_error(L, "Failed to analyze word: %s", e.what());
+  }
+  return 1;
+}
+
 constexpr luaL_Reg kGrammarFunctions[] = {
     {"createIchidanInflector", VELRA_LUA_BINDING("createInflector", create<Grammar::IchidanInflector>)},
     {"createGodanInflector", VELRA_LUA_BINDING("createInflector", create<Grammar::GodanInflector>)},
@@ -129,6 +175,7 @@ constexpr luaL_Reg kGrammarFunctions[] = {
      VELRA_LUA_BINDING("createInflector", create<Grammar::AdjectiveInflector>)},
     {"createAdverbInflector", VELRA_LUA_BINDING("createInflector", create<Grammar::AdverbInflector>)},
     {"createAnyInflector", VELRA_LUA_BINDING("Grammar_createAny", createAny)},
+    {"analyzeWord", VELRA_LUA_BINDING("Grammar_analyzeWord", analyzeWord)},
     {nullptr, nullptr},
 };
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grammar/construction_finder.h"
 #include "grammar/inflector_base.h"
 #include "grammar/stemmer.h"
 #include "grammar/word_analyzer.h"
@@ -60,7 +61,14 @@ struct WordAnalyzer::Impl {
     std::string formality;
   };
 
-  explicit Impl(std::shared_ptr<Search::DictSearch> search) : search(std::move(search)) {}
+  // The finder requires the module Constructions (LuaScripting::LuaException).
+  explicit Impl(std::shared_ptr<Search::DictSearch> search);
+  ~Impl();
+
+  WordAnalysisResult analyze(const std::string& word) const;
+  bool isAnalyzing() const { return false; }
+  void applyNonConjugatingResult(WordAnalysisResult& result) const;
+  void annotateConstructions(const std::string& word, WordAnalysisResult& result) const;
 
   void appendNote(WordAnalysisResult& result, std::string_view text) const;
 
@@ -111,6 +119,7 @@ struct WordAnalyzer::Impl {
                                                        const std::string& base) const;
 
   std::shared_ptr<Search::DictSearch> search;
+  ConstructionFinder finder;
 };
 
 }  // namespace Grammar

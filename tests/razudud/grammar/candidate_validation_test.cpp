@@ -152,6 +152,7 @@ TEST_F(CandidateValidation, ACorpusWithoutPartsOfSpeechFallsToUniDic) {
 }
 
 TEST(CandidateScores, Tables) {
+  velra_test::SettingsEnv env;
   const Impl impl(nullptr);
   EXPECT_EQ(impl.baseScoreForType(Type::Ichidan), 400);
   EXPECT_EQ(impl.baseScoreForType(Type::Godan), 400);

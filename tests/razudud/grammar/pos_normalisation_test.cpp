@@ -7,6 +7,7 @@
 #include <string>
 
 #include "razudud/grammar/word_analyzer_impl.h"
+#include "support/settings_env.h"
 #include "tinylog/tinylog.h"
 
 namespace {
@@ -14,7 +15,11 @@ namespace {
 using Grammar::WordAnalyzer;
 using Type = WordAnalyzer::Impl::CandidateType;
 
-const WordAnalyzer::Impl impl(nullptr);
+class PosNormalisation : public ::testing::Test {
+ protected:
+  velra_test::SettingsEnv env;
+  const WordAnalyzer::Impl impl{nullptr};
+};
 
 Search::UniDicEntry entry(const char* pos1, const char* conjugation, const char* lemma = "",
                           const char* surface = "") {
@@ -26,7 +31,7 @@ Search::UniDicEntry entry(const char* pos1, const char* conjugation, const char*
   return e;
 }
 
-TEST(PosNormalisation, FromJmdict) {
+TEST_F(PosNormalisation, FromJmdict) {
   struct Case {
     const char* text;
     const char* normalised;
@@ -54,7 +59,7 @@ TEST(PosNormalisation, FromJmdict) {
   for (const Case& c : cases) EXPECT_EQ(impl.normalizePosFromJmdict(c.text), c.normalised) << c.text;
 }
 
-TEST(PosNormalisation, FromUniDicRows) {
+TEST_F(PosNormalisation, FromUniDicRows) {
   struct Case {
     Search::UniDicEntry e;
     const char* normalised;
@@ -83,7 +88,7 @@ TEST(PosNormalisation, FromUniDicRows) {
     EXPECT_EQ(impl.normalizePosFromUniDic(c.e), c.normalised) << c.e.POS1 << " " << c.e.conjugation_type;
 }
 
-TEST(PosNormalisation, PriorityAndCompatibility) {
+TEST_F(PosNormalisation, PriorityAndCompatibility) {
   struct Priority {
     const char* pos;
     int priority;
@@ -104,7 +109,7 @@ TEST(PosNormalisation, PriorityAndCompatibility) {
   for (const Compatible& c : cases) EXPECT_EQ(impl.isPosCompatible(c.type, c.pos), c.compatible) << c.pos;
 }
 
-TEST(PosNormalisation, NonConjugatingNotes) {
+TEST_F(PosNormalisation, NonConjugatingNotes) {
   struct Case {
     const char* pos;
     const char* note;
@@ -117,7 +122,7 @@ TEST(PosNormalisation, NonConjugatingNotes) {
   }
 }
 
-TEST(PosNormalisation, SuruForms) {
+TEST_F(PosNormalisation, SuruForms) {
   for (const char* form : {"する", "した", "して", "します", "しない", "しなかった", "しよう", "させる"}) {
     EXPECT_TRUE(impl.isBareSuruForm(form)) << form;
     EXPECT_TRUE(impl.isLikelySuruConjugation(form)) << form;
@@ -129,7 +134,7 @@ TEST(PosNormalisation, SuruForms) {
   EXPECT_FALSE(impl.isLikelySuruConjugation("勉強した"));
 }
 
-TEST(PosNormalisation, IrregularResults) {
+TEST_F(PosNormalisation, IrregularResults) {
   tinylog::Capture capture;
   Grammar::WordAnalysisResult shiyou;
   shiyou.dictionary_form = "しよう";
@@ -150,7 +155,7 @@ TEST(PosNormalisation, IrregularResults) {
   EXPECT_EQ(tameru.dictionary_form, "する");
 }
 
-TEST(PosNormalisation, SanitizeUniDicLemma) {
+TEST_F(PosNormalisation, SanitizeUniDicLemma) {
   struct Case {
     Search::UniDicEntry e;
     Type type;
@@ -171,7 +176,7 @@ TEST(PosNormalisation, SanitizeUniDicLemma) {
   }
 }
 
-TEST(PosNormalisation, NotesAndScript) {
+TEST_F(PosNormalisation, NotesAndScript) {
   Grammar::WordAnalysisResult result;
   impl.appendNote(result, "a");
   impl.appendNote(result, "");

@@ -1,0 +1,193 @@
+// Grammar::WordAnalyzer end to end on the real rule modules, over real JMdict
+// entries and real UniDic rows, and Grammar.analyzeWord from Lua.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "grammar/word_analyzer.h"
+#include "luabind/lua_context.h"
+#include "support/grammar_corpus.h"
+#include "support/lua_eval.h"
+#include "support/lua_helpers.h"
+#include "support/settings_env.h"
+#include "support/timed_calls.h"
+#include "tinylog/tinylog.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+class WordAnalyzerTest : public ::testing::Test {
+ protected:
+  explicit WordAnalyzerTest(velra_test::GrammarCorpusParts parts = {}) : parts_(parts) {}
+  void SetUp() override {
+    velra_test::installGrammarCorpus(env.dir.file("source"), parts_);
+    LuaScripting::LuaContextManager::getInstance();
+  }
+  velra_test::SettingsEnv env;
+
+ private:
+  velra_test::GrammarCorpusParts parts_;
+};
+
+std::string conjugationOf(const Grammar::WordAnalysisResult& r) {
+  if (!r.conjugation) return "none";
+  return r.conjugation->tense + "/" + r.conjugation->polarity + "/" + r.conjugation->formality + "/" +
+         r.conjugation->form_type;
+}
+
+std::string tableOf(const Grammar::WordAnalysisResult& r) {
+  std::string out;
+  for (const auto& e : r.conjugation_table) out += (out.empty() ? "" : " ") + e.conjugation;
+  return out;
+}
+
+TEST_F(WordAnalyzerTest, Outcomes) {
+  struct Case {
+    const char* word;
+    const char* form;
+    const char* pos;
+    const char* conjugation;
+    const char* note;
+    const char* table;  // nullptr: not checked
+  } cases[] = {
+      {"食べる", "食べる", "Ichidan verb", "present/positive/plain/dictionary form", "Validated via JMdict", nullptr},
+      {"食べた", "食べる", "Ichidan verb", "past/positive/plain/plain past", "Validated via JMdict",
+       "食べる 食べた 食べない 食べなかった 食べます 食べて 食べられる 食べられる 食べさせる"},
+      {"食べませんでした", "食べる", "Ichidan verb", "past/negative/polite/polite past negative",
+       "Validated via JMdict", nullptr},
+      {"書きます", "書く", "Godan verb", "present/positive/polite/polite present", "Validated via JMdict", nullptr},
+      {"高かった", "高い", "I-adjective", "past/positive/plain/plain past", "Validated via JMdict",
+       "高い 高かった 高くない 高くなかった 高くて 高く"},
+      {"猫", "猫", "Noun", "none", "Validated via JMdict; Nouns do not conjugate", ""},
+      {"勉強する", "勉強する", "Irregular verb", "present/positive/plain/dictionary form",
+       "Validated via JMdict (noun + する)",
+       "勉強する 勉強した 勉強しない 勉強しなかった 勉強します 勉強して 勉強できる 勉強される 勉強させる"},
+      {"帰った", "帰る", "Godan verb", "past/positive/plain/plain past", "Validated via JMdict",
+       "帰る 帰った 帰らない 帰らなかった 帰ります 帰って 帰れる 帰られる 帰らせる"},
+      {"した", "する", "Irregular verb", "past/positive/plain/plain past", "Validated via JMdict",
+       "する した しない しなかった します して できる される させる"},
+      {"食べましょう", "食べる", "Ichidan verb", "present/positive/polite/～ます (polite) + ～ましょう (polite volitional)",
+       "Validated via JMdict", nullptr},
+      // the second pass: JMdict lists 食べられる as an entry of its own
+      {"食べられる", "食べる", "Ichidan verb",
+       "present/positive/plain/potential (～られる/～える) / passive (～られる/～れる)", "Validated via JMdict", nullptr},
+  };
+  Grammar::WordAnalyzer analyzer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const Grammar::WordAnalysisResult r = analyzer.analyze(c.word);
+    EXPECT_EQ(r.input, c.word);
+    EXPECT_EQ(r.dictionary_form, c.form);
+    EXPECT_EQ(r.pos, c.pos);
+    EXPECT_EQ(conjugationOf(r), c.conjugation);
+    EXPECT_EQ(r.note, c.note);
+    if (c.table) {
+      EXPECT_EQ(tableOf(r), c.table);
+    }
+    EXPECT_EQ(r.confidence, 1.0f);
+  }
+  EXPECT_FALSE(analyzer.isAnalyzing());
+}
+
+TEST_F(WordAnalyzerTest, FailureTable) {
+  struct Case {
+    std::string word;
+    const char* form;
+    const char* note;
+  } cases[] = {
+      {"", "", "Empty input"},
+      {"\xff\xfe", "", "Invalid UTF-8 input"},
+      {"hello", "hello",
+       "Unable to determine part of speech; input does not appear to contain Japanese characters"},
+      {"ねこねこ", "ねこねこ", "Unable to determine part of speech (not found in JMdict)"},
+  };
+  Grammar::WordAnalyzer analyzer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const auto r = analyzer.analyze(c.word);
+    EXPECT_EQ(r.dictionary_form, c.form);
+    EXPECT_EQ(r.pos, "Unknown");
+    EXPECT_EQ(r.note, c.note);
+    EXPECT_FALSE(r.confidence.has_value());
+    EXPECT_FALSE(r.conjugation.has_value());
+    EXPECT_TRUE(r.conjugation_table.empty());
+  }
+}
+
+TEST_F(WordAnalyzerTest, LatinInputDoesNotRunTheStemmer) {
+  velra_test::definePreloadModule("Stemmer", "_stemmerLoaded = true; return {}");
+  Grammar::WordAnalyzer analyzer;
+  analyzer.analyze("hello");
+  EXPECT_EQ(velra_test::evalExpression("_stemmerLoaded").value, "nil");
+}
+
+TEST_F(WordAnalyzerTest, ARaisingStemmerIsAnInternalError) {
+  velra_test::definePreloadModule("Stemmer", "return { getPlainForms = function() error('stemmer broke') end }");
+  tinylog::Capture capture;
+  Grammar::WordAnalyzer analyzer;
+  const auto r = analyzer.analyze("食べた");
+  EXPECT_EQ(r.dictionary_form, "食べた");
+  EXPECT_EQ(r.pos, "Unknown");
+  EXPECT_EQ(r.note, "Analysis failed due to internal error");
+  EXPECT_TRUE(capture.contains("WordAnalyzer::analyze: "));
+  EXPECT_TRUE(capture.contains(
+      "WordAnalyzer::analyze - result for '食べた': pos='Unknown' dict='食べた' conjugation=none table_forms=0\n"));
+}
+
+TEST_F(WordAnalyzerTest, ConstructionAndDestructionLines) {
+  tinylog::Capture capture;
+  {
+    Grammar::WordAnalyzer first;
+    Grammar::WordAnalyzer second(std::move(first));
+  }
+  EXPECT_TRUE(capture.contains("WordAnalyzer constructed\n"));
+  EXPECT_TRUE(capture.contains("WordAnalyzer::Impl initialized\n"));
+  const std::vector<std::string> lines = capture.texts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("WordAnalyzer destroyed\n")), 2);
+  EXPECT_TRUE(capture.contains("WordAnalyzer::Impl destroyed\n"));
+}
+
+class WordAnalyzerUniDicOnly : public WordAnalyzerTest {
+ protected:
+  WordAnalyzerUniDicOnly() : WordAnalyzerTest({false, true}) {}
+};
+
+// The cheapest UniDic row of 来る is 来る (カ行変格), not the first row 来たる.
+TEST_F(WordAnalyzerUniDicOnly, KuruIsIrregular) {
+  Grammar::WordAnalyzer analyzer;
+  const auto r = analyzer.analyze("来る");
+  EXPECT_EQ(r.dictionary_form, "来る");
+  EXPECT_EQ(r.pos, "Irregular verb");
+  EXPECT_THAT(r.note, HasSubstr("Validated via UniDic"));
+}
+
+class AnalyzeWordFromLua : public WordAnalyzerTest {};
+
+TEST_F(AnalyzeWordFromLua, ResultTables) {
+  velra_test::expectCases({
+      {"Grammar.analyzeWord('食べた').dictionary_form", "\"食べる\"", ""},
+      {"Grammar.analyzeWord('食べた').conjugation",
+       "{form_type=\"plain past\",formality=\"plain\",polarity=\"positive\",tense=\"past\"}", ""},
+      {"Grammar.analyzeWord('食べた').conjugation_table[2]", "{conjugation=\"食べた\",form=\"plain past\"}", ""},
+      {"math.type(Grammar.analyzeWord('食べた').confidence)", "\"float\"", ""},
+      {"Grammar.analyzeWord('')",
+       "{conjugation_table={},dictionary_form=\"\",input=\"\",note=\"Empty input\",pos=\"Unknown\"}", ""},
+      {"Grammar.analyzeWord(12).input", "\"12\"", ""},
+      {"Grammar.analyzeWord('猫\\0です').input", "\"猫\"", ""},
+  });
+  EXPECT_THAT(velra_test::evalExpression("Grammar.analyzeWord()").error,
+              HasSubstr("bad argument #1 to 'analyzeWord'"));
+  EXPECT_GE(velra_test::timedCalls("Grammar_analyzeWord"), 7u);
+}
+
+TEST_F(AnalyzeWordFromLua, AFailingConstructionIsALuaError) {
+  velra_test::definePreloadModule("Constructions", "error('no constructions')");
+  EXPECT_THAT(velra_test::evalExpression("Grammar.analyzeWord('食べた')").error,
+              HasSubstr("Failed to analyze word: "));
+}
+
+}  // namespace
