@@ -119,10 +119,11 @@ TEST_F(WordAnalyzerTest, FailureTable) {
 }
 
 TEST_F(WordAnalyzerTest, LatinInputDoesNotRunTheStemmer) {
-  velra_test::definePreloadModule("Stemmer", "_stemmerLoaded = true; return {}");
+  velra_test::definePreloadModule(
+      "Stemmer", "_stemmerCalls = 0; return { getPlainForms = function() _stemmerCalls = _stemmerCalls + 1 end }");
   Grammar::WordAnalyzer analyzer;
   analyzer.analyze("hello");
-  EXPECT_EQ(velra_test::evalExpression("_stemmerLoaded").value, "nil");
+  EXPECT_EQ(velra_test::evalExpression("_stemmerCalls or 0").value, "0");
 }
 
 TEST_F(WordAnalyzerTest, ARaisingStemmerIsAnInternalError) {
