@@ -78,15 +78,18 @@ bool BaseDictCompiler::createOwnTables(std::vector<Table> const& ids, const char
 }
 
 std::optional<CompileStatus> BaseDictCompiler::readSettings(bool force, std::size_t urlsNeeded,
-                                                            Settings::DictionaryEntry& entry) {
+                                                            Settings::DictionaryEntry& entry,
+                                                            bool addressesFirst) {
   const std::string key = getSelfName();
   VLOG_DEBUG("Starting {}update of {}\n", force ? "forced " : "", key);
   entry = Settings::SettingsManager::get().getDictionarySettings(key);
-  if (!force && !entry.enabled) {
+  const bool disabled = !force && !entry.enabled;
+  const bool tooFew = entry.urls.size() < urlsNeeded;
+  if (disabled && !(addressesFirst && tooFew)) {
     VLOG_DEBUG("Dictionary {} is disabled\n", key);
     return Disabled;
   }
-  if (entry.urls.size() < urlsNeeded) {
+  if (tooFew) {
     VLOG_DEBUG("Dictionary {} is not configured properly\n", key);
     return NotConfigured;
   }

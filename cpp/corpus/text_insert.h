@@ -1,11 +1,13 @@
-// TextInsert: one prepared INSERT whose parameters are bound as text views
-// that SQLite does not copy, for the bulk loads of the compilers. The views
+// TextInsert: one prepared INSERT whose parameters are bound as integers or
+// as text views that SQLite does not copy, for the bulk loads of the
+// compilers. The views
 // must stay valid until exec returns. Errors throw SQLite::Exception.
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string_view>
 
 class TextInsert {
@@ -22,6 +24,9 @@ class TextInsert {
   void bind(int parameter, std::string_view text) {
     check(sqlite3_bind_text(statement_, parameter, text.data() ? text.data() : "",
                             static_cast<int>(text.size()), SQLITE_STATIC));
+  }
+  void bind(int parameter, std::int64_t number) {
+    check(sqlite3_bind_int64(statement_, parameter, number));
   }
   void exec() {
     const int rc = sqlite3_step(statement_);

@@ -77,8 +77,10 @@ class BaseDictCompiler {
 
   // --- the compile skeleton, step by step ---------------------------------
   // Steps 1 to 4: the settings entry, or the status that ends the compile.
+  // addressesFirst tests the address count before the enabled flag.
   std::optional<CompileStatus> readSettings(bool force, std::size_t urlsNeeded,
-                                            Settings::DictionaryEntry& entry);
+                                            Settings::DictionaryEntry& entry,
+                                            bool addressesFirst = false);
   // Steps 5 and 6 for one address. serverTime receives the time asked (0
   // when the server was not asked); UpToDate ends the compile.
   std::optional<CompileStatus> checkServerDate(bool force, Settings::DictionaryEntry const& entry,
