@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "grammar/inflector_base.h"
 #include "grammar/stemmer.h"
 #include "grammar/word_analyzer.h"
 #include "search/dict_search.h"
@@ -49,6 +51,15 @@ struct WordAnalyzer::Impl {
     std::vector<std::string> firstReadings;
   };
 
+  // One conjugated form made for a dictionary form.
+  struct GeneratedForm {
+    std::string label;
+    std::string form;
+    std::string tense;
+    std::string polarity;
+    std::string formality;
+  };
+
   explicit Impl(std::shared_ptr<Search::DictSearch> search) : search(std::move(search)) {}
 
   void appendNote(WordAnalysisResult& result, std::string_view text) const;
@@ -80,6 +91,24 @@ struct WordAnalyzer::Impl {
   int scoreCandidate(const Candidate& candidate, const ValidationResult& v, bool compatible) const;
   int scoreUniDicEntry(const Candidate& candidate, const Search::UniDicEntry& entry) const;
   int scoreJmdictPos(const Candidate& candidate, const std::string& pos) const;
+
+  // Conjugation table.
+  std::vector<ConjugationTableEntry> generateConjugationTable(const std::string& base, const std::string& pos) const;
+  std::vector<GeneratedForm> buildVerbConjugations(BaseInflector& inflector, const std::string& base) const;
+  std::vector<GeneratedForm> buildAdjectiveConjugations(BaseInflector& inflector, const std::string& base) const;
+  std::vector<GeneratedForm> buildIAdjectiveFallback(const std::string& base) const;
+  std::unique_ptr<BaseInflector> createInflectorForPos(const std::string& pos, const std::string& word) const;
+  static std::string relabelFormForDisplay(const std::string& label, bool adjective);
+
+  // Conjugation detection.
+  void applyConjugationDetection(const Grammar::Stemmer& stemmer, const std::string& word,
+                                 WordAnalysisResult& result) const;
+  std::optional<ConjugationInfo> conjugationFromStemmer(const Grammar::Stemmer& stemmer, const std::string& base,
+                                                        const std::string& pos) const;
+  std::optional<ConjugationInfo> detectConjugation(const std::string& word, const std::string& base,
+                                                   const std::string& pos) const;
+  std::optional<ConjugationInfo> conjugationFromChains(const Grammar::Stemmer& stemmer,
+                                                       const std::string& base) const;
 
   std::shared_ptr<Search::DictSearch> search;
 };
