@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kNotes = 1000;
+int const kNotes = velra_bench::ankiScale(1000);
 
 // The settings file of ac_create goes into the benchmark's own folder.
 velra_bench::BenchFolder& folder() {
@@ -101,7 +101,7 @@ void BM_BatchThroughFlatFunctions(benchmark::State& state) {
 std::string const& sessionStore() {
   static std::string const path = [] {
     std::string p = folder().file("session.db3");
-    velra_bench::fillStudyItems(p, 20000);
+    velra_bench::fillStudyItems(p, velra_bench::ankiScale(20000));
     return p;
   }();
   return path;

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kUpserts = 5000;
-constexpr int kListed = 20000;
+int const kUpserts = velra_bench::ankiScale(5000);
+int const kListed = velra_bench::ankiScale(20000);
 
 velra_bench::BenchFolder& folder() {
   static velra_bench::BenchFolder f;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kNotes = 1000;
+int const kNotes = velra_bench::ankiScale(1000);
 
 struct Bench {
   velra_bench::BenchFolder folder;

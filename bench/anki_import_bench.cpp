@@ -26,7 +26,7 @@
 
 namespace {
 
-int importedNotes() { return std::getenv("CI") ? 500 : 5000; }
+int importedNotes() { return velra_bench::ankiScale(5000); }
 
 velra_bench::BenchFolder& folder() {
   static velra_bench::BenchFolder f;
@@ -121,25 +121,39 @@ void BM_ImportPeakRss(benchmark::State& state) {
     big.addNote(n);
   }
   long peakKb = 0;
+  long startKb = 0;
   for (auto _ : state) {
     std::string const path = folder().file("rss.db3");
+    int fds[2];
+    if (pipe(fds) != 0) break;
     pid_t pid = fork();
     if (pid == 0) {
+      // The child starts with the parent's pages resident; its growth is the import's.
+      rusage before{};
+      getrusage(RUSAGE_SELF, &before);
       Anki::AcStore store(path);
-      _exit(importInto(store, big.endpoint()).count == 100 ? 0 : 1);
+      bool const ok = importInto(store, big.endpoint()).count == 100;
+      long const start = before.ru_maxrss;
+      if (write(fds[1], &start, sizeof start) != static_cast<ssize_t>(sizeof start)) _exit(2);
+      _exit(ok ? 0 : 1);
     }
+    close(fds[1]);
+    if (read(fds[0], &startKb, sizeof startKb) != static_cast<ssize_t>(sizeof startKb)) startKb = 0;
+    close(fds[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     peakKb = usage.ru_maxrss;
   }
+  state.counters["start_rss_kb"] = static_cast<double>(startKb);
+  state.counters["growth_kb"] = static_cast<double>(peakKb - startKb);
   state.counters["peak_rss_kb"] = static_cast<double>(peakKb);
 }
 
 std::string const& sessionStore() {
   static std::string const path = [] {
     std::string p = folder().file("session.db3");
-    velra_bench::fillStudyItems(p, 20000);
+    velra_bench::fillStudyItems(p, velra_bench::ankiScale(20000));
     return p;
   }();
   return path;

@@ -71,6 +71,19 @@ void BM_RawMecab(benchmark::State& state) {
 }
 BENCHMARK(BM_RawMecab)->Unit(benchmark::kMillisecond);
 
+// The engine with neither a dictionary nor merging: MeCab and the node walk
+// alone, to tell the engine's own cost from its dictionary probes.
+void BM_TokenizeWithoutDictionary(benchmark::State& state) {
+  Fixture& f = fixture();
+  const Tokenizer::MeCabTokenizer tokenizer({f.folder, false, 6}, nullptr);
+  std::size_t tokens = 0;
+  for (auto _ : state)
+    for (const auto& line : f.data.text.lines) tokens += tokenizer.tokenize(line).size();
+  benchmark::DoNotOptimize(tokens);
+  perLine(state, f);
+}
+BENCHMARK(BM_TokenizeWithoutDictionary)->Unit(benchmark::kMillisecond);
+
 void BM_Tokenize(benchmark::State& state) {
   Fixture& f = fixture();
   const Tokenizer::MeCabTokenizer tokenizer({f.folder, state.range(0) != 0, 6}, &f.dict);

@@ -22,6 +22,7 @@
 #include "grammar/stemmer.h"
 #include "search/dict_search.h"
 #include "support/bench_folder.h"
+#include "support/data_file.h"
 #include "support/inflected_words.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/lua_bench.h"
@@ -62,7 +63,7 @@ struct Fixture {
       db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
       {
         SQLite::Transaction t(db);
-        velra_test::loadJmdictXml(db);
+        velra_test::loadJmdictXml(db, {}, velra_bench::requireDataFile("jmdict/JMdict.gz"));
         t.commit();
       }
       db.exec(createTableSql(Table::UniDic, true));

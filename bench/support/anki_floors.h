@@ -7,12 +7,16 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 #include "anki/ac_store.h"
 #include "anki/ac_store_sql.h"
 
 namespace velra_bench {
+
+// The CI smoke pass takes a tenth of each workload.
+inline int ankiScale(int full) { return std::getenv("CI") ? full / 10 : full; }
 
 inline std::size_t appendTo(char* data, std::size_t size, std::size_t count, std::string* body) {
   body->append(data, size * count);

@@ -75,9 +75,9 @@ std::string cardIdText(std::vector<std::int64_t> const& cards) {
   return out + "]";
 }
 
-std::string joined(std::vector<std::string> const& parts, char const* separator) {
+std::string joined(std::vector<std::string> const& texts, char const* separator) {
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
+  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? separator : "") + texts[i];
   return out;
 }
 

@@ -17,7 +17,7 @@ struct StudyItem;
 ac_item* selectSessionItems(AcStore& store, ac_session_query const& query, int* count);
 
 // The uniform draw of 0..i that the session order is defined by: a
-// multiplication with rejection of the biased low part.
+// multiplication with rejection of the biased low half.
 std::uint32_t drawUpTo(std::mt19937& generator, std::uint32_t i);
 
 // Fills one record with malloc'd copies (NULL for an empty or unallocatable text).

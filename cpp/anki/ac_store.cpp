@@ -154,8 +154,20 @@ std::vector<StudyItem> AcStore::listStudyItems(std::string const& deck, std::str
   if (!tag.empty()) q.bind(next++, tag);
   if (limit > 0) q.bind(next++, static_cast<std::int64_t>(limit));
   std::vector<StudyItem> items;
+  items.reserve(expectedRows(deck, tag, limit));
   while (q.executeStep()) items.push_back(readStudyItem(q));
   return items;
+}
+
+// A count from the index when no tag filters, so that a large listing is
+// not copied again and again as its vector grows; only a hint.
+std::size_t AcStore::expectedRows(std::string const& deck, std::string const& tag, int limit) {
+  if (!tag.empty()) return 0;
+  SQLite::Statement q(db_, deck.empty() ? StoreSql::kCountAll : StoreSql::kCountDeck);
+  if (!deck.empty()) q.bind(1, deck);
+  std::int64_t n = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+  if (limit > 0 && n > limit) n = limit;
+  return static_cast<std::size_t>(n);
 }
 
 int AcStore::countStudyItems(std::string const& deck) {

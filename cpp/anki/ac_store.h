@@ -80,6 +80,7 @@ class AcStore {
 
  private:
   void failInterruptedNotes();
+  std::size_t expectedRows(std::string const& deck, std::string const& tag, int limit);  // under the mutex
 
   SQLite::Database db_;
   std::mutex mutex_;

@@ -15,9 +15,12 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_tables.h"
 #include "dicts/dict_mgmt.h"
+#include "dicts/unidic_compiler.h"
 #include "metrics/metrics.h"
 #include "settings/paths.h"
 #include "tinylog/tinylog.h"
+#include "tokenizer/tokenizer_factory.h"
+#include "update/scratch.h"
 
 namespace DictManagement {
 
@@ -167,6 +170,22 @@ bool accentDataMissing() {
     VLOG_DEBUG("Failed to check the accent columns: {}\n", e.what());
     return false;
   }
+}
+
+bool meCabDictionaryFetchable() {
+  VELRA_TIMED_AS("DictManagement::meCabDictionaryFetchable");
+  return !isUniDicEmpty() && Tokenizer::mecabDictionaryDir().empty();
+}
+
+bool fetchMeCabDictionary() {
+  VELRA_TIMED_AS("DictManagement::fetchMeCabDictionary");
+  Scratch::Job job("mecab");
+  auto compiler = UniDictCompilerPtr("");
+  if (!compiler) {
+    VLOG_DEBUG("Failed to construct the UniDic compiler for the MeCab fetch\n");
+    return false;
+  }
+  return compiler->retainMeCabDictionaryOnly() == CompileStatus::Compiled;
 }
 
 // Nothing calls it; kept for checking a dictionary file by hand.

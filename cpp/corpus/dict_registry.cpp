@@ -4,6 +4,9 @@
 
 #include "dicts/dict_mgmt.h"
 #include "dicts/jlpt_dict_compiler.h"
+#include "dicts/jm_dict_compiler_v2.h"
+#include "dicts/kanji_dict_compiler.h"
+#include "dicts/kanji_vg_dict_compiler_v2.h"
 #include "dicts/tatoeba_audio_compiler.h"
 #include "dicts/tatoeba_dict_compiler.h"
 #include "dicts/unidic_compiler.h"
@@ -22,9 +25,9 @@ std::unique_ptr<BaseDictCompiler> build() {
 
 const std::vector<DictionaryRegistryEntry>& dictionaryRegistry() {
   static const std::vector<DictionaryRegistryEntry> registry = {
-      {"JMDICT", {}, nullptr},
-      {"KANJIDICT", {}, nullptr},
-      {"KANJI_VG", {}, nullptr},
+      {"JMDICT", {}, build<JmdictCompilerV2, JmdictCompilerV2::Create>},
+      {"KANJIDICT", {}, build<KanjiDictCompiler, KanjiDictCompilerPtr>},
+      {"KANJI_VG", {}, build<KanjiVgDictCompilerV2, KanjiVgDictCompilerV2::Create>},
       {"TATOEBA", {}, build<TatoebaDictCompiler, TatoebaCompilerPtr>},
       {"TATOEBA_AUDIO", {}, build<TatoebaAudioCompiler, TatoebaAudioCompilerPtr>},
       {"WORDNET_SYN", {"WORDNETSYNONYMS"}, build<WordNetSynonymsCompiler, WordNetSynonymsCompilerPtr>},

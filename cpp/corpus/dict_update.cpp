@@ -16,10 +16,16 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/dict_registry.h"
 #include "corpus/update_cancellation.h"
+#include "corpus/xml_helper.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/jlpt_dict_compiler.h"
+#include "dicts/jm_dict_compiler_v2.h"
+#include "dicts/kanji_dict_compiler.h"
+#include "dicts/kanji_vg_dict_compiler_v2.h"
+#include "dicts/unidic_compiler.h"
 #include "dicts/published_corpus.h"
 #include "dicts/tatoeba_audio_compiler.h"
+#include "dicts/tatoeba_dict_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
 #include "metrics/metrics.h"
 #include "settings/paths.h"
@@ -97,12 +103,9 @@ bool cancelCheckpoint(UpdateReport& report, const ProgressCallback& progress, in
   return true;
 }
 
-void* mallocFunc(size_t size) { return std::malloc(size); }
-void* reallocFunc(void* block, size_t size) { return std::realloc(block, size); }
-void freeFunc(void* block) { std::free(block); }
-char* strdupFunc(const char* text) { return ::strdup(text); }
-
-bool installXmlMemoryFunctions() { return xmlMemSetup(freeFunc, mallocFunc, reallocFunc, strdupFunc) == 0; }
+bool installXmlMemoryFunctions() {
+  return xmlMemSetup(xmlFreeFuncEx, xmlMallocFuncEx, xmlReallocFuncEx, xmlStrdupFuncEx) == 0;
+}
 
 // What a single update does with the flags: a cancelled state from an
 // earlier run never stops it, and a request it leaves is consumed.
@@ -177,34 +180,22 @@ bool updateJLPTdict() {
   return namedUpdate(JlptCompilerPtr, false);
 }
 
-namespace {
-
-// The named updates of dictionaries whose compiler comes from the registry.
-bool registryUpdate(const char* name, bool force) {
-  SingleUpdateScope flags;
-  const auto* entry = findRegistryEntry(name);
-  auto compiler = entry && entry->factory ? entry->factory() : nullptr;
-  if (!compiler) return false;
-  return updateDictionaryDetailed(*compiler, force) < CompileStatus::TablesFailed;
-}
-
-}  // namespace
 
 bool updateKanji(bool force) {
   VELRA_TIMED_AS("updateKanji");
-  return registryUpdate("KANJIDICT", force);
+  return namedUpdate(KanjiDictCompilerPtr, force);
 }
 bool updateKanjiVG(bool force) {
   VELRA_TIMED_AS("updateKanjiVG");
-  return registryUpdate("KANJI_VG", force);
+  return namedUpdate(KanjiVgDictCompilerV2::Create, force);
 }
 bool updateJmDict(bool force) {
   VELRA_TIMED_AS("updateJmDict");
-  return registryUpdate("JMDICT", force);
+  return namedUpdate(JmdictCompilerV2::Create, force);
 }
 bool updateTatoebaDict(bool force) {
   VELRA_TIMED_AS("updateTatoebaDict");
-  return registryUpdate("TATOEBA", force);
+  return namedUpdate(TatoebaCompilerPtr, force);
 }
 bool updateTatoebaAudio(bool force) {
   VELRA_TIMED_AS("updateTatoebaAudio");
@@ -216,7 +207,7 @@ bool updateWordNetSynonyms(bool force) {
 }
 bool updateUniDic(bool force) {
   VELRA_TIMED_AS("updateUniDic");
-  return registryUpdate("UNIDIC", force);
+  return namedUpdate(UniDictCompilerPtr, force);
 }
 
 bool updateOneDictionary(const std::string& name, bool force) {

@@ -60,17 +60,23 @@ ReplaceResult failed(ReplaceResult result, ReplaceResult::Stage stage, int err) 
 
 }  // namespace
 
-ReplaceResult replaceFile(const std::string& path, std::string_view content) {
+ReplaceResult replaceFile(const std::string& path, std::string_view content, unsigned newMode) {
   ReplaceResult result;
   const std::string target = finalTarget(path);
   result.temporary = temporaryName(target);
-  const int fd = ::open(result.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(result.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(newMode & 07777));
   if (fd < 0) return failed(std::move(result), ReplaceResult::Stage::open, errno);
 
   struct stat old {};
   int err = 0;
   bool ok = true;
-  if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false, err = errno;
+  if (::stat(target.c_str(), &old) == 0) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not allowed for another owner: the file stays the writer's.
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) ok = false, err = errno;
+  }
   if (ok && !writeAll(fd, content)) ok = false, err = errno;
   if (ok && ::fsync(fd) != 0) ok = false, err = errno;
   if (::close(fd) != 0 && ok) ok = false, err = errno;

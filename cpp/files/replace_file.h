@@ -18,9 +18,13 @@ struct ReplaceResult {
 };
 
 // Writes `content` as the new content of `path`. A symbolic link is kept: the
-// file it leads to is replaced. An existing file keeps its permission bits; a
-// new one gets 0666 less the umask. The folder is not created. After the
-// rename the folder is synced, so the replacement survives a power loss.
-ReplaceResult replaceFile(const std::string& path, std::string_view content);
+// file it leads to is replaced. An existing file keeps its permission bits
+// (and its owner, where the process may give it); a new one gets `newMode`
+// less the umask, the mode the temporary file has while it is written, so a
+// private file (0600) is never readable by others on the way. The folder is
+// not created. After the rename the folder is synced, so the replacement
+// survives a power loss.
+ReplaceResult replaceFile(const std::string& path, std::string_view content,
+                          unsigned newMode = 0666);
 
 }  // namespace Files

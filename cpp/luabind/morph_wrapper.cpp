@@ -2,6 +2,7 @@
 // shared front door's UniDic, with the Lua stemmer's best plain form as the
 // fallback for words that end in hiragana.
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "grammar/lemmatizer.h"
@@ -21,7 +22,8 @@ const Grammar::Lemmatizer& getLemmatizer() {
   // The search object is kept alive with the source that borrows its
   // UniDic front end; neither is destroyed.
   static const auto* source = [] {
-    static std::shared_ptr<Search::DictSearch> search = Search::DictSearch::sharedInstance();
+    static std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
+    if (!search) throw std::runtime_error("The search front door has been released");
     return new Grammar::UniDicLemmatizerSource(search->unidict.get());
   }();
   static const Grammar::Lemmatizer lemmatizer(*source, Grammar::stemmingFallback);

@@ -1,6 +1,7 @@
 // The Tokenizer table: tokenize and words over the shared front door's JMdict
 // and UniDic front ends, with the engine the settings choose on every call.
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "dicts/dict_mgmt.h"
@@ -16,11 +17,18 @@
 
 namespace {
 
+// The shared front door, held for the call; released, it is a Lua error.
+std::shared_ptr<Search::DictSearch> heldFrontDoor() {
+  std::shared_ptr<Search::DictSearch> door = Search::DictSearch::acquire();
+  if (!door) throw std::runtime_error("The search front door has been released");
+  return door;
+}
+
 // What one call builds and destroys before it returns; each call sees the
 // current settings and the current state of UniDic.
 struct CallTokenizer {
   CallTokenizer()
-      : search(Search::DictSearch::sharedInstance()),
+      : search(heldFrontDoor()),
         dict(search->jmdict.get()),
         uniDicEmpty(DictManagement::isUniDicEmpty()),
         source(search->unidict.get()),

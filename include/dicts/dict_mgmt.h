@@ -80,5 +80,11 @@ VELRA_API bool reindexDatabases();
 VELRA_API bool removeDictionaries();
 // True when the corpus holds UniDic rows but none with a pitch-accent mark.
 VELRA_API bool accentDataMissing();
+// True when the corpus holds UniDic but no usable MeCab dictionary folder
+// lies beside it.
+VELRA_API bool meCabDictionaryFetchable();
+// Downloads the UniDic archive only for its MeCab dictionary; the corpus is
+// left untouched.
+VELRA_API bool fetchMeCabDictionary();
 
 }  // namespace DictManagement

@@ -313,6 +313,7 @@ TEST_F(Bridge, DestroyFromItsOwnCallback) {
     s.cv.wait(lock, [&] { return s.called; });
   }
   // The host goes on; the worker ends once its command has returned.
+  done.wait(1);
   auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (threadCount() > threads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(threadCount(), threads);

@@ -144,6 +144,18 @@ TEST_F(Import, NothingFound) {
   EXPECT_EQ(store.getMeta("last_import_timestamp"), "");
 }
 
+// A retry answered with an error leaves the list empty, like a failed one.
+TEST_F(Import, RetryAnsweredWithAnError) {
+  word("猫", "Vocab");
+  fake.script("findNotes", {FakeReply::result("[]"), FakeReply::error("invalid search")});
+  AcResult r = run("deck:\"Vocab\"");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(fake.requests("findNotes").size(), 2u);
+  EXPECT_FALSE(heard.mentions("Wildcard retry found"));
+  EXPECT_EQ(fake.requests("notesInfo").size(), 0u);
+}
+
 TEST_F(Import, WildcardRetryFindsTheDeck) {
   word("猫", "Vocab::Animals");
   AcResult r = run("deck:\"Vocab::Anim\" is:due");
@@ -237,7 +249,7 @@ TEST_F(Import, FirstCardsDeckAndReplacedRows) {
   ASSERT_EQ(run("").count, 1);
   auto items = store.listStudyItems("", "", 0);
   ASSERT_EQ(items.size(), 1u);
-  StudyItem const& it = items[0];
+  StudyItem const it = items[0];
   EXPECT_EQ(it.anki_note_id, 5000);
   EXPECT_EQ(it.model_name, "Japanese");
   EXPECT_EQ(it.deck_name, "First");

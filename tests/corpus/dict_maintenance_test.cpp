@@ -11,7 +11,10 @@
 
 #include "dicts/dict_mgmt.h"
 #include "settings/paths.h"
+#include "support/archive_maker.h"
 #include "support/child_process.h"
+#include "support/compiler_env.h"
+#include "support/local_http_server.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
@@ -119,6 +122,42 @@ TEST_F(Maintenance, AccentQuestion) {
     db.exec("UPDATE UniDic SET accent_type = CASE WHEN ID % 2 = 0 THEN NULL ELSE '' END");
   }
   EXPECT_TRUE(DictManagement::accentDataMissing());
+}
+
+TEST(MeCabDictionaryQuestions, FetchableOnlyWithUniDicAndWithoutTheFolder) {
+  velra_test::CompilerEnv env;
+  const std::string corpus = Settings::getMainDatabasePath();
+  const fs::path folder = fs::path(corpus).parent_path() / "unidic-mecab";
+  EXPECT_FALSE(DictManagement::meCabDictionaryFetchable());  // no UniDic
+  TestCorpus(corpus).fill(Dict::UniDic);
+  EXPECT_TRUE(DictManagement::meCabDictionaryFetchable());
+  fs::create_directories(folder);
+  velra_test::writeFile(folder / "sys.dic", "x");
+  EXPECT_TRUE(DictManagement::meCabDictionaryFetchable());  // matrix.bin still missing
+  velra_test::writeFile(folder / "matrix.bin", "x");
+  EXPECT_FALSE(DictManagement::meCabDictionaryFetchable());
+}
+
+TEST(MeCabDictionaryQuestions, FetchPlacesTheFiveFilesAndLeavesTheCorpusAlone) {
+  velra_test::CompilerEnv env;
+  const std::string corpus = Settings::getMainDatabasePath();
+  TestCorpus(corpus).fill(Dict::UniDic);
+  const std::string before = velra_test::readFile(corpus);
+  velra_test::TempDir served;
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"unidic-cwj-3.1.0/dicrc", velra_test::readFile("/usr/share/mecab/dic/unidic/dicrc")}};
+  for (const char* name : {"sys.dic", "matrix.bin", "char.bin", "unk.dic"})
+    entries.emplace_back(std::string("unidic-cwj-3.1.0/") + name, std::string("stand-in ") + name);
+  velra_test::makeZip(served.file("unidic-cwj-3.1.0.zip"), entries);
+  velra_test::LocalHttpServer server(served.path().string());
+  env.setDictionary("UNIDIC", {server.url("unidic-cwj-3.1.0.zip")}, true, 0);
+  ASSERT_TRUE(DictManagement::fetchMeCabDictionary());
+  const fs::path folder = fs::path(corpus).parent_path() / "unidic-mecab";
+  for (const char* name : {"sys.dic", "matrix.bin", "char.bin", "unk.dic", "dicrc"})
+    EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+  EXPECT_EQ(velra_test::readFile(folder / "sys.dic"), "stand-in sys.dic");
+  EXPECT_EQ(velra_test::readFile(corpus), before);
+  EXPECT_FALSE(DictManagement::meCabDictionaryFetchable());
 }
 
 TEST(DictionaryFileCrc32, IsTheIeeeChecksum) {

@@ -12,7 +12,9 @@
 #include "tinylog/tinylog.h"
 
 // A refused allocation must come back as null under the sanitizers too.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -23,7 +25,8 @@ TEST(XmlAllocationFunctions, FailedAllocationIsReportedAndNull) {
   void* block = reinterpret_cast<void*>(1);
   const std::string errors = velra_test::stderrOf([&] { block = xmlMallocFuncEx(kImpossible); });
   EXPECT_EQ(block, nullptr);
-  EXPECT_EQ(errors.rfind("Malloc error: ", 0), 0u) << errors;
+  // The sanitizers may say their own line first.
+  EXPECT_NE(errors.find("Malloc error: "), std::string::npos) << errors;
   EXPECT_TRUE(capture.contains("Fatal: failed to allocate " + std::to_string(kImpossible) + " bytes.\n"));
 }
 

@@ -227,9 +227,11 @@ void expectHostileRefused(bool flip) {
         EXPECT_EQ(count(compiler->dbPath, "POS"), 0);
         EXPECT_TRUE(capture.contains("XML error: Failed to parse XML stream\n"));
       });
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory is no measure of the parse
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 100 * 1024);  // KiB
+#endif
 }
 
 TEST(JmdictCompilerV2, HostileDocumentsFailWithoutOpeningAnything) { expectHostileRefused(false); }

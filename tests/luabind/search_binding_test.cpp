@@ -36,6 +36,7 @@ TEST_F(ReleasedFrontDoor, EveryTableGivesALuaError) {
       "TatoebaSearch.exampleById(1)",       "GraphicsSearch.KanjiVectorImageByCP(0x732B)",
       "KanjiDictSearch.IDs()",              "JlptSearch.jlptWordList(5)",
       "UnidicSearch.lookup('猫')",
+      "Tokenizer.words('猫が好き')",      "Morph.lemma('食べた')",
   };
   ASSERT_EQ(velra_test::evalExpression(calls[0]).error, "");
   for (bool viaRelease : {false, true}) {

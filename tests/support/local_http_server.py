@@ -93,21 +93,33 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(body)
 
     def answer_range(self, path, with_body):
-        with open(path, "rb") as f:
-            data = f.read()
+        # Streamed from the file, so a large range costs what the whole file does.
+        size = os.path.getsize(path)
         spec = self.headers.get("Range", "")
         first, _, last = spec.partition("=")[2].partition("-")
         try:
             start = int(first)
-            end = int(last) if last else len(data) - 1
+            end = int(last) if last else size - 1
         except ValueError:
-            self.answer(200, data, [], with_body)
+            with open(path, "rb") as f:
+                self.answer(200, f.read(), [], with_body)
             return
-        if start >= len(data):
-            self.answer(416, b"", [("Content-Range", f"bytes */{len(data)}")], with_body)
+        if start >= size:
+            self.answer(416, b"", [("Content-Range", f"bytes */{size}")], with_body)
             return
-        end = min(end, len(data) - 1)
-        self.answer(206, data[start:end + 1], [("Content-Range", f"bytes {start}-{end}/{len(data)}")], with_body)
+        end = min(end, size - 1)
+        self.answer(206, b"", [("Content-Range", f"bytes {start}-{end}/{size}")], False, end - start + 1)
+        if not with_body:
+            return
+        with open(path, "rb") as f:
+            f.seek(start)
+            left = end - start + 1
+            while left > 0:
+                chunk = f.read(min(left, 1 << 20))
+                if not chunk:
+                    break
+                self.wfile.write(chunk)
+                left -= len(chunk)
 
     def redirect(self, location, with_body):
         self.answer(302, b"", [("Location", location)], with_body)

@@ -1,5 +1,6 @@
 // End-to-end runs of the host program velra-run.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,3 +152,46 @@ TEST(VelraRun, RunsTheLookupExampleOnTheTestCorpus) {
 }
 
 }  // namespace
+
+// The main job end to end: scripts/local-corpus builds a corpus from local
+// sources (a real JMdict slice, a slice of UniDic's lexicon, Debian's
+// KANJIDIC2), served on 127.0.0.1, and the lookup example finds a word in it.
+TEST(LocalCorpus, BuildsFromLocalSourcesAndTheLookupExampleFindsAWord) {
+  velra_test::TempDir dir;
+  const std::filesystem::path sources = dir.path() / "sources";
+  std::filesystem::create_directories(sources);
+  const std::string fixture = std::string(VELRA_TEST_FIXTURES_DIR) + "/grammar/jmdict-slice.xml";
+  ASSERT_EQ(velra_test::runProgram({"/bin/sh", "-c",
+                                    "gzip -c '" + fixture + "' > '" + (sources / "JMdict.gz").string() + "'"}),
+            0);
+  {
+    std::ifstream lexicon("/usr/share/mecab/dic/unidic/lex_3_1.csv", std::ios::binary);
+    std::ofstream slice(sources / "lex_3_1.csv", std::ios::binary);
+    std::string line;
+    for (int kept = 0; std::getline(lexicon, line) && kept < 2000;) {
+      const std::string surface = line.substr(0, line.find(','));
+      if (surface == "食べる" || surface == "猫" || surface == "は" || line.size() % 97 == 0) {
+        slice << line << '\n';
+        ++kept;
+      }
+    }
+  }
+  const std::string out = (dir.path() / "out").string();
+  ProgramResult built = velra_test::runProgramCapturing(
+      {"/usr/bin/python3", std::string(VELRA_TEST_SOURCE_DIR) + "/scripts/local-corpus", "--sources", sources.string(),
+       "--out", out, "--velra-run", VELRA_RUN_PATH},
+      dir.path().string());
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  EXPECT_THAT(built.out, HasSubstr("sources: JMDICT, KANJIDICT, UNIDIC"));
+  EXPECT_THAT(built.out, HasSubstr("Update complete"));
+  EXPECT_THAT(built.out, HasSubstr("JMdict             present"));
+  EXPECT_THAT(built.out, HasSubstr("UniDic             present"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/unidic-mecab/sys.dic"));
+
+  ProgramResult lookup = velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--config", out + "/config.yml", "--db", out + "/corpus.db3", "--state", out,
+       std::string(VELRA_TEST_SOURCE_DIR) + "/examples/lookup.lua"},
+      dir.path().string());
+  EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
+  EXPECT_THAT(lookup.out, HasSubstr("食べる"));
+}

@@ -44,7 +44,8 @@ std::string lowered(std::string text) {
 // The parts of speech of the entries of the written form, or, when it has
 // none, of the reading.
 std::vector<std::string> dictionaryPos(const std::string& word) {
-  auto& search = Search::DictSearch::sharedInstance();
+  // A held copy: a release on another thread must not free it mid-call.
+  const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
   if (!search || !search->jmdict) return {};
   Search::DictSearch::JMDICT& jmdict = *search->jmdict;
   auto ids = jmdict.id_by_kanji(word);

@@ -1,0 +1,291 @@
+// The published-corpus install and settle next to a plain copy + fsync of the
+// same file, and the whole immediate fetch over loopback next to a bare
+// libcurl GET, sha256sum, libarchive's gunzip and fsync, all in one run.
+// The install steps are timed from the "installing" report to "ready" of a
+// real fetch; the whole fetch runs in a forked child so its peak RSS is its
+// own (wait4).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "corpus/corpus_install.h"
+#include "dicts/published_corpus.h"
+#include "support/bench_folder.h"
+#include "support/local_http_server.h"
+#include "support/raw_unpack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using DictManagement::CorpusInstall;
+
+bool ci() { return std::getenv("CI") != nullptr; }
+std::size_t corpusBytes() { return ci() ? (4u << 20) : (100u << 20); }
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string sha256sum(const std::string& path) {
+  const std::string command = "sha256sum -b '" + path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char line[160] = {};
+  if (pipe) {
+    if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
+    ::pclose(pipe);
+  }
+  return std::string(line).substr(0, 64);
+}
+
+bool fsyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The floor of the install steps.
+bool plainCopyAndSync(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  return !ec && fsyncFile(to.string());
+}
+
+// A real SQLite corpus of about `bytes`, half hexadecimal text so it packs
+// roughly as a dictionary corpus does.
+void writeCorpus(const std::string& path, std::size_t bytes) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  const std::string rows = std::to_string(bytes / 1100);
+  const std::string sql =
+      "CREATE TABLE marker(text TEXT); INSERT INTO marker VALUES ('published');"
+      "CREATE TABLE entries(id INTEGER PRIMARY KEY, body TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      rows + ") INSERT INTO entries(body) SELECT hex(randomblob(500)) FROM n;";
+  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+struct Published {
+  velra_bench::BenchFolder folder;
+  fs::path www = folder.path() / "www";
+  fs::path source = folder.path() / "source.db3";
+  std::string corpus = folder.file("corpus.db3");
+  std::uintmax_t unpackedBytes = 0;
+  int unproxied = [] {
+    // The loopback server must be reached directly.
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+      unsetenv(v);
+    return 0;
+  }();
+  int files = [this] {
+    fs::create_directories(www);
+    writeCorpus(source.string(), corpusBytes());
+    unpackedBytes = fs::file_size(source);
+    const std::string gzip = "gzip -1 -c '" + source.string() + "' > '" + (www / "corpus.gz").string() + "'";
+    if (std::system(gzip.c_str()) != 0) throw std::runtime_error("gzip failed");
+    return 0;
+  }();
+  velra_test::LocalHttpServer server{www.string(), {}, 100000, 3600};
+
+  Published() {
+    std::ofstream(www / "manifest.json") << "{\"url\":\"" << server.url("corpus.gz") << "\",\"sha256\":\""
+                                         << sha256sum((www / "corpus.gz").string())
+                                         << "\",\"version\":\"2026.12\",\"uncompressed_bytes\":" << unpackedBytes
+                                         << "}";
+    // The corpus being replaced.
+    plainCopyAndSync(source, corpus);
+  }
+  std::string manifestUrl() const { return server.url("manifest.json"); }
+};
+
+Published& published() {
+  static Published p;
+  return p;
+}
+
+// One immediate fetch; the time from "installing" to "ready", and from the
+// last "installing_retry" (the last failed rename before the copy fallback)
+// to "ready".
+bool timedInstall(Clock::duration& spent, Clock::duration& sinceLastRetry, std::string& error) {
+  auto& p = published();
+  Clock::time_point installing{}, lastRetry{}, ready{};
+  const auto result = DictManagement::fetchPublishedCorpus(
+      p.manifestUrl(), p.corpus,
+      [&](const std::string& stage, int) {
+        if (stage == "installing") installing = lastRetry = Clock::now();
+        if (stage == "installing_retry") lastRetry = Clock::now();
+        if (stage == "ready") ready = Clock::now();
+      },
+      nullptr, CorpusInstall::Immediate);
+  error = result.error;
+  if (!result.ok || installing == Clock::time_point{} || ready == Clock::time_point{}) return false;
+  spent += ready - installing;
+  sinceLastRetry += ready - lastRetry;
+  return true;
+}
+
+void reportAgainstCopy(benchmark::State& state, Clock::duration library, Clock::duration floor, const char* name) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters[std::string(name) + "_ms"] = seconds(library) * 1000.0 / n;
+  state.counters["copy_fsync_ms"] = seconds(floor) * 1000.0 / n;
+  state.counters["ratio_to_floor"] = seconds(library) / seconds(floor);
+  state.counters["target_ratio"] = 1.5;
+}
+
+void BM_InstallVerifiedPartAgainstCopy(benchmark::State& state) {
+  auto& p = published();
+  const fs::path copy = p.folder.path() / "copy.db3";
+  Clock::duration library{}, unused{}, floor{};
+  for (auto _ : state) {
+    std::string error;
+    if (!timedInstall(library, unused, error)) {
+      state.SkipWithError(("fetch failed: " + error).c_str());
+      break;
+    }
+    const auto t0 = Clock::now();
+    if (!plainCopyAndSync(p.corpus, copy)) state.SkipWithError("copy failed");
+    floor += Clock::now() - t0;
+  }
+  fs::remove(copy);
+  reportAgainstCopy(state, library, floor, "put_in_place");
+}
+BENCHMARK(BM_InstallVerifiedPartAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CopyFallbackAgainstCopy(benchmark::State& state) {
+  auto& p = published();
+  auto& seams = DictManagement::detail::corpusInstallSeams();
+  const auto saved = seams;
+  seams.sleep = [](std::chrono::milliseconds) {};
+  seams.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
+    ec = std::make_error_code(std::errc::cross_device_link);
+  };
+  const fs::path copy = p.folder.path() / "copy.db3";
+  // The figure is the fallback itself (with the last failed attempt before
+  // it); the whole stage adds the earlier attempts, each an in-use probe.
+  Clock::duration stage{}, library{}, floor{};
+  for (auto _ : state) {
+    std::string error;
+    if (!timedInstall(stage, library, error)) {
+      state.SkipWithError(("fetch failed: " + error).c_str());
+      break;
+    }
+    const auto t0 = Clock::now();
+    if (!plainCopyAndSync(p.corpus, copy)) state.SkipWithError("copy failed");
+    floor += Clock::now() - t0;
+  }
+  seams = saved;
+  fs::remove(copy);
+  reportAgainstCopy(state, library, floor, "copy_fallback");
+  state.counters["whole_stage_ms"] = seconds(stage) * 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CopyFallbackAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SettlePendingAgainstCopy(benchmark::State& state) {
+  auto& p = published();
+  const std::string pending = DictManagement::pendingCorpusPath(p.corpus);
+  const fs::path copy = p.folder.path() / "copy.db3";
+  Clock::duration library{}, floor{};
+  for (auto _ : state) {
+    plainCopyAndSync(p.source, pending);
+    const auto t0 = Clock::now();
+    const auto result = DictManagement::settleCorpusFiles(p.corpus, std::chrono::milliseconds(0));
+    const auto t1 = Clock::now();
+    if (!result.installed) {
+      state.SkipWithError(("settle failed: " + result.message).c_str());
+      break;
+    }
+    if (!plainCopyAndSync(p.corpus, copy)) state.SkipWithError("copy failed");
+    floor += Clock::now() - t1;
+    library += t1 - t0;
+  }
+  fs::remove(copy);
+  reportAgainstCopy(state, library, floor, "settle");
+}
+BENCHMARK(BM_SettlePendingAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+size_t bareWrite(char* data, size_t size, size_t count, void* stream) {
+  return std::fwrite(data, size, count, static_cast<FILE*>(stream));
+}
+
+bool bareGet(const std::string& url, const std::string& target) {
+  CURL* handle = curl_easy_init();
+  FILE* file = std::fopen(target.c_str(), "wb");
+  if (!handle || !file) return false;
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, bareWrite);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
+  const bool ok = curl_easy_perform(handle) == CURLE_OK;
+  std::fclose(file);
+  curl_easy_cleanup(handle);
+  return ok;
+}
+
+// The whole fetch in a child; its peak RSS in KiB, or -1 when it failed.
+long fetchInChild() {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto& p = published();
+    const auto result =
+        DictManagement::fetchPublishedCorpus(p.manifestUrl(), p.corpus, nullptr, nullptr, CorpusInstall::Immediate);
+    _exit(result.ok ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_ImmediateFetchAgainstRawSteps(benchmark::State& state) {
+  auto& p = published();
+  const std::string gz = p.folder.file("floor.gz");
+  const std::string unpacked = p.folder.file("floor.db3");
+  const std::string digest = sha256sum((p.www / "corpus.gz").string());
+  Clock::duration library{}, floor{};
+  long peakKb = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const long kb = fetchInChild();
+    const auto t1 = Clock::now();
+    if (kb < 0) {
+      state.SkipWithError("fetchPublishedCorpus failed");
+      break;
+    }
+    peakKb = std::max(peakKb, kb);
+    const bool ok = bareGet(p.server.url("corpus.gz"), gz) && sha256sum(gz) == digest;
+    velra_bench::rawArchiveEntry(gz, velra_bench::RawArchive::Gzip, "", unpacked);
+    if (!ok || !fsyncFile(unpacked) || fs::file_size(unpacked) != p.unpackedBytes) {
+      state.SkipWithError("floor steps failed");
+      break;
+    }
+    const auto t2 = Clock::now();
+    library += t1 - t0;
+    floor += t2 - t1;
+  }
+  fs::remove(gz);
+  fs::remove(unpacked);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["fetch_ms"] = seconds(library) * 1000.0 / n;
+  state.counters["raw_steps_ms"] = seconds(floor) * 1000.0 / n;
+  state.counters["ratio_to_floor"] = seconds(library) / seconds(floor);
+  state.counters["target_ratio"] = 1.3;
+  state.counters["child_peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+  state.counters["target_peak_rss_mb"] = 64;
+}
+BENCHMARK(BM_ImmediateFetchAgainstRawSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,154 @@
+// Which conjugated form a word is, by three detectors in order: the stemmer's
+// evidence, generation and comparison, and the stemmer's rule chains.
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "metrics/metrics.h"
+#include "razudud/grammar/word_analyzer_impl.h"
+#include "tinylog/tinylog.h"
+
+namespace Grammar {
+namespace {
+
+using Impl = WordAnalyzer::Impl;
+
+bool contains(std::string_view text, std::string_view needle) {
+  return text.find(needle) != std::string_view::npos;
+}
+
+using FormsIndex = std::unordered_map<std::string, InflectionFormInfo>;
+
+FormsIndex buildFormsIndex() {
+  VELRA_TIMED_AS("buildFormsIndex");
+  FormsIndex index;
+  for (InflectionFormInfo& row : BaseStemmer::inflectionForms()) index.emplace(row.form, std::move(row));
+  return index;
+}
+
+// Built once per process from the rule modules' forms; a failed build leaves
+// it unbuilt for the next call.
+const FormsIndex& formsIndex() {
+  static std::mutex guard;
+  static std::unique_ptr<const FormsIndex> index;
+  std::lock_guard lock(guard);
+  if (!index) index = std::make_unique<const FormsIndex>(buildFormsIndex());
+  return *index;
+}
+
+std::vector<PlainFormDetail> detailsFor(const Grammar::Stemmer& stemmer, const std::string& lowerPos) {
+  if (contains(lowerPos, "ichidan")) return stemmer.ichidanDetails();
+  if (contains(lowerPos, "godan")) return stemmer.godanDetails();
+  if (contains(lowerPos, "irregular")) return stemmer.irregularDetails();
+  if (!contains(lowerPos, "verb")) return {};
+  std::vector<PlainFormDetail> all = stemmer.ichidanDetails();
+  for (auto list : {stemmer.godanDetails(), stemmer.irregularDetails()})
+    all.insert(all.end(), list.begin(), list.end());
+  return all;
+}
+
+std::optional<ConjugationInfo> matchRow(const std::vector<Impl::GeneratedForm>& rows, const std::string& word,
+                                        const char* line) {
+  for (const Impl::GeneratedForm& row : rows) {
+    if (row.form.empty() || row.form != word) continue;
+    if (line) VLOG_INFO(fmt::runtime(line), row.label, word);
+    return ConjugationInfo{row.tense, row.polarity, row.formality, row.label};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Impl::applyConjugationDetection(const Grammar::Stemmer& stemmer, const std::string& word,
+                                     WordAnalysisResult& result) const {
+  std::optional<ConjugationInfo> c = conjugationFromStemmer(stemmer, result.dictionary_form, result.pos);
+  if (!c) c = detectConjugation(word, result.dictionary_form, result.pos);
+  if (!c) c = conjugationFromChains(stemmer, result.dictionary_form);
+  result.conjugation = c;
+  if (!c && !word.empty() && word != result.dictionary_form) {
+    VLOG_WARN("WordAnalyzer::analyze - unrecognized conjugation for '{}' (base '{}')\n", word, result.dictionary_form);
+    appendNote(result, "This conjugation form could not be identified");
+  }
+  result.conjugation_table = generateConjugationTable(result.dictionary_form, result.pos);
+}
+
+std::optional<ConjugationInfo> Impl::conjugationFromStemmer(const Grammar::Stemmer& stemmer, const std::string& base,
+                                                            const std::string& pos) const {
+  const FormsIndex& index = formsIndex();
+  const std::vector<PlainFormDetail> details = detailsFor(stemmer, toLowerAscii(pos));
+  for (const PlainFormDetail& detail : details) {
+    if (detail.base != base) continue;
+    std::optional<ConjugationInfo> info;
+    for (const std::string& name : detail.matches) {
+      const auto found = index.find(name);
+      if (found == index.end()) continue;
+      const InflectionFormInfo& row = found->second;
+      if (!info) {
+        info = ConjugationInfo{row.tense, row.polarity, row.formality, row.label};
+      } else if (!row.label.empty() && !contains(info->form_type, row.label)) {
+        info->form_type += " / " + row.label;
+      }
+    }
+    return info;
+  }
+  return std::nullopt;
+}
+
+std::optional<ConjugationInfo> Impl::detectConjugation(const std::string& word, const std::string& base,
+                                                       const std::string& pos) const {
+  VLOG_DEBUG("WordAnalyzer::detectConjugation - input='{}' dictForm='{}' pos='{}'\n", word, base, pos);
+  const std::string p = toLowerAscii(pos);
+  std::unique_ptr<BaseInflector> inflector = createInflectorForPos(pos, base);
+  if (contains(p, "i-adjective")) {
+    if (auto hit = matchRow(buildIAdjectiveFallback(base), word,
+                            "WordAnalyzer::detectConjugation - matched i-adjective fallback form '{}'\n"))
+      return hit;
+  }
+  if (!inflector) {
+    VLOG_WARN("WordAnalyzer::detectConjugation - no inflector available for '{}' ({})\n", base, pos);
+    return std::nullopt;
+  }
+  std::vector<GeneratedForm> rows;
+  try {
+    if (contains(p, "verb")) {
+      VLOG_DEBUG("WordAnalyzer::detectConjugation - building verb conjugations for '{}'\n", base);
+      rows = buildVerbConjugations(*inflector, base);
+    } else if (contains(p, "adjective")) {
+      VLOG_DEBUG("WordAnalyzer::detectConjugation - building adjective conjugations for '{}'\n", base);
+      rows = buildAdjectiveConjugations(*inflector, base);
+    } else {
+      VLOG_DEBUG("WordAnalyzer::detectConjugation - POS '{}' is not verb or adjective, skipping\n", pos);
+      return std::nullopt;
+    }
+  } catch (const std::runtime_error& e) {
+    VLOG_WARN("WordAnalyzer::detectConjugation - conjugation generation failed for '{}': {}\n", base, e.what());
+    return std::nullopt;
+  }
+  VLOG_DEBUG("WordAnalyzer::detectConjugation - comparing '{}' against {} generated forms\n", word, rows.size());
+  if (auto hit = matchRow(rows, word, "WordAnalyzer::detectConjugation - matched form '{}' for '{}'\n")) return hit;
+  if (!base.empty() && word == base) {
+    VLOG_DEBUG("WordAnalyzer::detectConjugation - input matches dictionary form\n");
+    return ConjugationInfo{"present", "positive", "plain", "dictionary form"};
+  }
+  return std::nullopt;
+}
+
+std::optional<ConjugationInfo> Impl::conjugationFromChains(const Grammar::Stemmer& stemmer,
+                                                           const std::string& base) const {
+  for (const PlainFormDetail& chain : stemmer.chainDetails()) {
+    if (chain.base != base) continue;
+    if (chain.matches.empty()) return std::nullopt;
+    std::string trace;
+    for (auto it = chain.matches.rbegin(); it != chain.matches.rend(); ++it) {
+      if (!trace.empty()) trace += " + ";
+      trace += *it;
+    }
+    return ConjugationInfo{chain.tense.empty() ? "present" : chain.tense,
+                           chain.polarity.empty() ? "positive" : chain.polarity,
+                           chain.formality.empty() ? "plain" : chain.formality, trace};
+  }
+  return std::nullopt;
+}
+
+}  // namespace Grammar

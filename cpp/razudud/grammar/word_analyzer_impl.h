@@ -1,0 +1,116 @@
+// The steps of a word analysis behind Grammar::WordAnalyzer: candidates from
+// the stemmer, their validation against JMdict and UniDic, their scores, and
+// the part-of-speech vocabulary they share.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grammar/inflector_base.h"
+#include "grammar/stemmer.h"
+#include "grammar/word_analyzer.h"
+#include "search/dict_search.h"
+#include "search/unidic_records.h"
+
+namespace Grammar {
+
+struct WordAnalyzer::Impl {
+  enum class CandidateType : int { Ichidan = 0, Godan = 1, Irregular = 2, Other = 3, Input = 4 };
+
+  struct Candidate {
+    std::string text;
+    CandidateType type = CandidateType::Other;
+    bool preferred = false;
+  };
+
+  struct ValidationResult {
+    bool valid = false;
+    std::string dictionaryForm;
+    std::string pos;
+    std::string source;
+    std::string surface;
+    std::string lemma;
+    int scoreBonus = 0;
+  };
+
+  struct JmdictScoring {
+    std::uint32_t bestId = 0;
+    std::string bestPos;
+    int bestScore = std::numeric_limits<int>::min();
+    int bestPriority = std::numeric_limits<int>::min();
+    std::vector<std::string> bestKanji;
+    std::vector<std::string> bestReadings;
+    std::uint32_t firstId = 0;
+    std::string firstPos;
+    std::vector<std::string> firstKanji;
+    std::vector<std::string> firstReadings;
+  };
+
+  // One conjugated form made for a dictionary form.
+  struct GeneratedForm {
+    std::string label;
+    std::string form;
+    std::string tense;
+    std::string polarity;
+    std::string formality;
+  };
+
+  explicit Impl(std::shared_ptr<Search::DictSearch> search) : search(std::move(search)) {}
+
+  void appendNote(WordAnalysisResult& result, std::string_view text) const;
+
+  // Part-of-speech vocabulary.
+  std::string toLowerAscii(const std::string& text) const;
+  bool containsJapaneseScript(const std::u32string& codePoints) const;
+  int jmdictPosPriority(std::string_view pos) const;
+  std::string normalizePosFromJmdict(const std::string& pos) const;
+  std::string normalizePosFromUniDic(const Search::UniDicEntry& entry) const;
+  bool isPosCompatible(CandidateType type, const std::string& pos) const;
+  bool isNonConjugatingPos(const std::string& pos) const;
+  std::string noteForNonConjugatingPos(const std::string& pos) const;
+  void normalizeIrregularResults(const std::string& word, WordAnalysisResult& result) const;
+  bool isBareSuruForm(const std::string& word) const;
+  bool isLikelySuruConjugation(const std::string& word) const;
+  std::string sanitizeUniDicLemma(const Candidate& candidate, const Search::UniDicEntry& entry) const;
+
+  // Candidates, validation and scores.
+  std::vector<Candidate> collectCandidates(const Grammar::Stemmer& stemmer, const std::string& word) const;
+  ValidationResult validateCandidate(const Candidate& candidate) const;
+  ValidationResult validateViaJmdict(const Candidate& candidate) const;
+  void updateJmdictScoring(const Candidate& candidate, std::uint32_t id, JmdictScoring& scoring) const;
+  ValidationResult resolveJmdictEntry(const Candidate& candidate, const JmdictScoring& scoring) const;
+  std::string resolveJmdictDictionaryForm(std::uint32_t id) const;
+  ValidationResult validateViaUniDic(const Candidate& candidate) const;
+  ValidationResult validateSuruCompound(const Candidate& candidate) const;
+  int baseScoreForType(CandidateType type) const;
+  int scoreCandidate(const Candidate& candidate, const ValidationResult& v, bool compatible) const;
+  int scoreUniDicEntry(const Candidate& candidate, const Search::UniDicEntry& entry) const;
+  int scoreJmdictPos(const Candidate& candidate, const std::string& pos) const;
+
+  // Conjugation table.
+  std::vector<ConjugationTableEntry> generateConjugationTable(const std::string& base, const std::string& pos) const;
+  std::vector<GeneratedForm> buildVerbConjugations(BaseInflector& inflector, const std::string& base) const;
+  std::vector<GeneratedForm> buildAdjectiveConjugations(BaseInflector& inflector, const std::string& base) const;
+  std::vector<GeneratedForm> buildIAdjectiveFallback(const std::string& base) const;
+  std::unique_ptr<BaseInflector> createInflectorForPos(const std::string& pos, const std::string& word) const;
+  static std::string relabelFormForDisplay(const std::string& label, bool adjective);
+
+  // Conjugation detection.
+  void applyConjugationDetection(const Grammar::Stemmer& stemmer, const std::string& word,
+                                 WordAnalysisResult& result) const;
+  std::optional<ConjugationInfo> conjugationFromStemmer(const Grammar::Stemmer& stemmer, const std::string& base,
+                                                        const std::string& pos) const;
+  std::optional<ConjugationInfo> detectConjugation(const std::string& word, const std::string& base,
+                                                   const std::string& pos) const;
+  std::optional<ConjugationInfo> conjugationFromChains(const Grammar::Stemmer& stemmer,
+                                                       const std::string& base) const;
+
+  std::shared_ptr<Search::DictSearch> search;
+};
+
+}  // namespace Grammar
