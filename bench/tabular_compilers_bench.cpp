@@ -74,15 +74,20 @@ Sources& sources() {
   return s;
 }
 
-// The compiler's parse on a file of its own, as compile runs it.
+// The compiler's parse on a file of its own, as compile runs it; the time of
+// the parse and its commit (opening the file and its tables are not timed,
+// on either side).
 template <typename Compiler>
-void parseWith(std::string const& db, std::string const& download) {
+Clock::duration parseWith(std::string const& db, std::string const& download) {
   Compiler compiler(db);
   compiler.corpus = std::make_shared<Razudud::CorpusAccessPoint>(db);
   compiler.createTables();
+  compiler.corpus->database()->exec("PRAGMA cache_size=-32768;PRAGMA mmap_size=0;");  // as compile opens it
+  const auto start = Clock::now();
   SQLite::Transaction transaction(*compiler.corpus->database());
   if (!compiler.parseDictionary(download)) throw std::runtime_error("parse failed");
   transaction.commit();
+  return Clock::now() - start;
 }
 
 std::vector<std::vector<std::string>> tabRows(std::string const& file) {
@@ -98,12 +103,14 @@ std::vector<std::vector<std::string>> tabRows(std::string const& file) {
 }
 
 // The floor's insert: one transaction, one prepared statement.
-void rawInsert(std::string const& db, Table table, const char* insertSql,
-               std::vector<std::vector<std::string>> const& rows, std::size_t cells) {
+// The time of BEGIN to COMMIT.
+Clock::duration rawInsert(std::string const& db, Table table, const char* insertSql,
+                          std::vector<std::vector<std::string>> const& rows, std::size_t cells) {
   sqlite3* handle = nullptr;
   sqlite3_open(db.c_str(), &handle);
   sqlite3_exec(handle, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   sqlite3_exec(handle, createTableSql(table, false).c_str(), nullptr, nullptr, nullptr);
+  const auto start = Clock::now();
   sqlite3_exec(handle, "BEGIN;", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(handle, insertSql, -1, &insert, nullptr);
@@ -116,7 +123,9 @@ void rawInsert(std::string const& db, Table table, const char* insertSql,
   }
   sqlite3_finalize(insert);
   sqlite3_exec(handle, "COMMIT;", nullptr, nullptr, nullptr);
+  const auto took = Clock::now() - start;
   sqlite3_close(handle);
+  return took;
 }
 
 void report(benchmark::State& state, double rows, Clock::duration ours, Clock::duration floor) {
@@ -164,15 +173,14 @@ void BM_WordNetParse(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const std::string db = s.at("wn-" + std::to_string(n) + ".db3"), raw = s.at("wn-raw-" + std::to_string(n++) + ".db3");
-    auto t0 = Clock::now();
-    parseWith<WordNetSynonymsCompiler>(db, s.at("wn.zip"));
+    ours += parseWith<WordNetSynonymsCompiler>(db, s.at("wn.zip"));
     auto t1 = Clock::now();
     velra_bench::rawArchiveEntry(s.at("wn.zip"), velra_bench::RawArchive::Zip, kEntry, s.at("wn.txt"));
     const auto lines = tabRows(s.at("wn.txt"));
-    rawInsert(raw, Table::WordNetSynonyms,
-              "INSERT INTO WordNetSynonyms (wordID, wordLemma, synonymID, synonymLemma) VALUES (?, ?, ?, ?);", lines, 4);
     floor += Clock::now() - t1;
-    ours += t1 - t0;
+    floor += rawInsert(raw, Table::WordNetSynonyms,
+                       "INSERT INTO WordNetSynonyms (wordID, wordLemma, synonymID, synonymLemma) VALUES (?, ?, ?, ?);",
+                       lines, 4);
     rows = lines.size();
     std::filesystem::remove(raw);
   }
@@ -187,15 +195,14 @@ void BM_AudioParse(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const std::string db = s.at("au-" + std::to_string(n) + ".db3"), raw = s.at("au-raw-" + std::to_string(n++) + ".db3");
-    auto t0 = Clock::now();
-    parseWith<TatoebaAudioCompiler>(db, s.at("audio.tsv.bz2"));
+    ours += parseWith<TatoebaAudioCompiler>(db, s.at("audio.tsv.bz2"));
     auto t1 = Clock::now();
     velra_bench::rawBunzip(s.at("audio.tsv.bz2"), s.at("audio.raw.tsv"));
-    rawInsert(raw, Table::TatoebaAudio,
-              "INSERT OR REPLACE INTO TatoebaAudio(ID,AudioID,Author,License,AuthorLink) VALUES (?,?,?,?,?);",
-              tabRows(s.at("audio.raw.tsv")), 5);
+    const auto lines = tabRows(s.at("audio.raw.tsv"));
     floor += Clock::now() - t1;
-    ours += t1 - t0;
+    floor += rawInsert(raw, Table::TatoebaAudio,
+                       "INSERT OR REPLACE INTO TatoebaAudio(ID,AudioID,Author,License,AuthorLink) VALUES (?,?,?,?,?);",
+                       lines, 5);
     std::filesystem::remove(raw);
   }
   report(state, static_cast<double>(audioRows()), ours, floor);

@@ -126,6 +126,7 @@ std::unique_ptr<TatoebaDictCompiler> openCompiler(std::string const& db) {
   auto compiler = TatoebaCompilerPtr(db);
   compiler->corpus = std::make_shared<Razudud::CorpusAccessPoint>(db);
   compiler->createTables();
+  compiler->corpus->database()->exec("PRAGMA cache_size=-32768;PRAGMA mmap_size=0;");  // as compile opens it
   return compiler;
 }
 

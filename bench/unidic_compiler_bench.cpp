@@ -187,6 +187,12 @@ void BM_RetentionAgainstRawExtraction(benchmark::State& state) {
   const std::string archive = s.folder.file("mecab.zip");
   const fs::path rawDir = s.folder.path() / "raw-mecab";
   fs::create_directories(rawDir);
+  // One untimed pass, so both sides read the archive from a warm cache.
+  for (const char* f : kMeCabFiles)
+    velra_bench::rawArchiveEntry(archive, velra_bench::RawArchive::Zip, std::string("unidic-cwj-3.1.0/") + f,
+                                 (rawDir / f).string());
+  fs::remove_all(rawDir);
+  fs::create_directories(rawDir);
   Clock::duration ours{}, raw{};
   for (auto _ : state) {
     UniDictCompiler compiler("");
@@ -209,7 +215,7 @@ void BM_RetentionAgainstRawExtraction(benchmark::State& state) {
   state.counters["ratio_to_raw"] = a / b;
   state.counters["ceiling_ratio"] = 1.2;
 }
-BENCHMARK(BM_RetentionAgainstRawExtraction)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RetentionAgainstRawExtraction)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

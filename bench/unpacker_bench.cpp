@@ -65,6 +65,7 @@ void report(benchmark::State& state, Clock::duration ours, Clock::duration floor
 
 template <typename Ours, typename Raw>
 void compare(benchmark::State& state, Ours ours, Raw raw) {
+  raw();  // untimed, so both sides read the archive from a warm cache
   Clock::duration a{}, b{};
   for (auto _ : state) {
     auto t0 = Clock::now();

@@ -18,6 +18,8 @@ namespace {
 
 // A connection's companions: SQLite leaves them beside the file.
 constexpr const char* kFileAndCompanions[] = {"", "-wal", "-shm", "-journal"};
+// 32 MiB of page cache and no memory map for a compile's own connection.
+constexpr const char kCompilePageCache[] = "PRAGMA cache_size=-32768;PRAGMA mmap_size=0;";
 
 std::string chooseFile(std::string const& fileName) {
   if (!fileName.empty()) return fileName;
@@ -123,7 +125,18 @@ std::optional<CompileStatus> BaseDictCompiler::openAndCreateTables() {
   VLOG_DEBUG("Opening the dictionary {} as {}\n", key, dbPath);
   corpus = std::make_shared<Razudud::CorpusAccessPoint>(dbPath);
   if (!createTables()) return TablesFailed;
+  boundPageCache();
   return std::nullopt;
+}
+
+void BaseDictCompiler::boundPageCache() {
+  // A compile writes one large transaction: with the corpus connection's
+  // large cache every dirty page would stay in memory until the commit.
+  try {
+    corpus->database()->exec(kCompilePageCache);
+  } catch (SQLite::Exception const& e) {
+    VLOG_DEBUG("Cannot bound the page cache of {}: {}\n", dbPath, e.what());
+  }
 }
 
 std::string BaseDictCompiler::downloadToScratch(std::string const& url) {

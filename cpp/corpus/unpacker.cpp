@@ -54,6 +54,8 @@ class Target {
       VLOG_DEBUG("Extraction into {} stopped at the limit of {} bytes\n", path_, UnpackLimit::current());
       return WriteResult::Limit;
     }
+    // libarchive hands an empty block as a null pointer, which fwrite must not see.
+    if (size == 0) return WriteResult::Ok;
     if (std::fwrite(data, 1, size, file_) != size) {
       VLOG_DEBUG("Error writing to file\n");
       return WriteResult::Failed;

@@ -86,7 +86,9 @@ class BaseDictCompiler {
   std::optional<CompileStatus> checkServerDate(bool force, Settings::DictionaryEntry const& entry,
                                                std::string const& url, long& serverTime);
   // Steps 7 and 8: TablesFailed ends the compile (also without a file).
+  // The connection's page cache is then bounded for the bulk load.
   std::optional<CompileStatus> openAndCreateTables();
+  void boundPageCache();
   // Step 9: a new scratch file downloaded from url; "" on failure.
   static std::string downloadToScratch(std::string const& url);
   // Steps 10 and 11 around parse: commit and Compiled, or roll back and

@@ -13,16 +13,25 @@
 #include "dicts/dict_mgmt.h"
 #include "dicts/published_corpus.h"
 #include "settings/paths.h"
+#include "settings/settings_manager.h"
 #include "support/compiler_env.h"
+#include "support/local_http_server.h"
+#include "support/process.h"
+#include "support/scoped_env.h"
+#include "support/test_ca.h"
 #include "tinylog/tinylog.h"
 
 namespace {
 
-// Every dictionary with a settings section disabled and without addresses,
-// so that nothing here reaches past this machine.
+// Every dictionary with a settings section disabled, with as many addresses
+// as its compiler counts (a closed port on 127.0.0.1, never asked), so that
+// nothing here reaches past this machine.
 void disableEveryDictionary(velra_test::CompilerEnv& env) {
-  for (const char* name : {"JMDICT", "KANJIDICT", "TATOEBA", "TATOEBA_AUDIO", "KANJI_VG", "UNIDIC", "WORDNET_SYN"})
-    env.setDictionary(name, {}, false, 0);
+  const std::pair<const char*, int> sections[] = {{"JMDICT", 1},   {"KANJIDICT", 1}, {"TATOEBA", 7},
+                                                  {"TATOEBA_AUDIO", 1}, {"KANJI_VG", 2}, {"UNIDIC", 1},
+                                                  {"WORDNET_SYN", 1}};
+  for (const auto& [name, count] : sections)
+    env.setDictionary(name, std::vector<std::string>(count, "http://127.0.0.1:9/absent"), false, 0);
 }
 
 namespace fs = std::filesystem;
@@ -144,6 +153,101 @@ TEST_F(UpdateRun, RequestLeftBySingleUpdateSpoilsNoLaterRun) {
   EXPECT_FALSE(report.cancelled);
   ASSERT_FALSE(report.updated.empty());
   EXPECT_EQ(report.updated.front(), "JLPT");
+}
+
+// --- the full run through the real compilers -------------------------------
+
+int indexCount(const std::string& corpus) {
+  SQLite::Database db(corpus, SQLite::OPEN_READONLY);
+  return db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%'")
+      .getInt();
+}
+
+// JMdict served over HTTPS with the test's own authority: the real slice of
+// the grammar fixtures, gzipped.
+class UpdateRunOnServedSources : public UpdateRun {
+ protected:
+  void SetUp() override {
+    UpdateRun::SetUp();
+    const std::string fixture = std::string(VELRA_TEST_FIXTURES_DIR) + "/grammar/jmdict-slice.xml";
+    ASSERT_EQ(velra_test::runProgram({"/bin/sh", "-c", "gzip -c '" + fixture + "' > '" + served.file("JMdict.gz") + "'"}),
+              0);
+    velra_test::writeFile(served.file("broken.bz2"), "not a bzip2 stream");
+    // An older server date than any build of this test.
+    fs::last_write_time(served.file("JMdict.gz"), fs::file_time_type::clock::now() - std::chrono::hours(48));
+    server = std::make_unique<velra_test::LocalHttpServer>(served.path().string(), ca.server, 60);
+    env.setDictionary("JMDICT", {server->url("JMdict.gz")}, true, 0);
+  }
+  velra_test::TempDir served, caDir;
+  velra_test::TestCa ca = velra_test::makeTestCa(caDir);
+  velra_test::ScopedEnv bundle{"CURL_CA_BUNDLE", ca.caCert.c_str()};
+  std::unique_ptr<velra_test::LocalHttpServer> server;
+};
+
+TEST_F(UpdateRunOnServedSources, OnlyJmdictEnabledCompilesJlptAndJmdict) {
+  const std::string pending = DictManagement::pendingCorpusPath(corpus);
+  velra_test::writeFile(pending, "staged");
+  const auto report = DictManagement::updateDatabasesDetailed(progress);
+  EXPECT_TRUE(report.success);
+  EXPECT_EQ(report.updated, (std::vector<std::string>{"JLPT", "JMDICT"}));
+  EXPECT_EQ(report.disabled, (std::vector<std::string>{"TATOEBA", "TATOEBA_AUDIO", "KANJIDICT", "KANJI_VG",
+                                                       "WORDNET_SYN", "UNIDIC"}));
+  EXPECT_TRUE(report.failed.empty());
+  const std::vector<std::pair<int, std::string>> expected = {
+      {10, "dict.jlpt"},    {20, "dict.jmdict"}, {30, "dict.tatoeba"}, {40, "dict.tatoeba_audio"},
+      {50, "dict.kanjidic"}, {60, "dict.kanjivg"}, {70, "dict.wordnet"}, {80, "dict.unidic"},
+      {90, "settings"},      {100, "done"}};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(indexCount(corpus), 14);
+  EXPECT_FALSE(fs::exists(pending));
+  EXPECT_GT(Settings::SettingsManager::get().getDictionarySettings("JMDICT").last_update, 0);
+  EXPECT_EQ(velra_test::readFile(env.settings.configPath).find("JLPT:"), std::string::npos);
+  SQLite::Database db(corpus, SQLite::OPEN_READONLY);
+  EXPECT_GT(db.execAndGet("SELECT COUNT(*) FROM ReadElement WHERE reb='たべる'").getInt(), 0);
+}
+
+TEST_F(UpdateRunOnServedSources, UpToDateIsSkippedUnlessItIsMissingFromTheCorpus) {
+  ASSERT_TRUE(DictManagement::updateDatabasesDetailed(progress).success);
+  const auto second = DictManagement::updateDatabasesDetailed(progress);
+  EXPECT_EQ(second.alreadyCurrent, (std::vector<std::string>{"JMDICT"}));
+  ASSERT_TRUE(DictManagement::removeDictionaries());
+  tinylog::Capture log;
+  const auto third = DictManagement::updateDatabasesDetailed(progress);
+  EXPECT_EQ(third.updated, (std::vector<std::string>{"JLPT", "JMDICT"}));
+  EXPECT_TRUE(log.contains("Dictionary JMDICT is up to date but missing from the corpus \xE2\x80\x94 importing anyway\n"));
+}
+
+TEST_F(UpdateRunOnServedSources, FirstFailureEndsTheRunWithoutReindexing) {
+  env.setDictionary("TATOEBA", std::vector<std::string>(7, server->url("broken.bz2")), true, 0);
+  const auto report = DictManagement::updateDatabasesDetailed(progress);
+  EXPECT_FALSE(report.success);
+  EXPECT_EQ(report.updated, (std::vector<std::string>{"JLPT", "JMDICT"}));
+  EXPECT_EQ(report.failed, (std::vector<std::string>{"TATOEBA"}));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), (std::pair<int, std::string>{30, "dict.tatoeba"}));
+  EXPECT_EQ(indexCount(corpus), 0);
+}
+
+TEST_F(UpdateRunOnServedSources, CancelDuringTheReindexIsSeenAfterIt) {
+  tinylog::enable(tinylog::debug);
+  tinylog::set_capture_hook([](tinylog::Level, std::string_view text) {
+    if (text.find("Starting dictionary reindex") != std::string_view::npos) DictManagement::cancelUpdate();
+  });
+  const auto report = DictManagement::updateDatabasesDetailed(progress);
+  tinylog::set_capture_hook({});
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_FALSE(report.success);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), (std::pair<int, std::string>{95, "cancelling"}));
+  EXPECT_TRUE(DictManagement::isUpdateCancelled());
+}
+
+TEST_F(UpdateRunOnServedSources, ByNameHonoursTheEnabledSettingUnlessForced) {
+  env.setDictionary("JMDICT", {server->url("JMdict.gz")}, false, 0);
+  EXPECT_FALSE(DictManagement::updateOneDictionary("jm-dict", false));
+  EXPECT_TRUE(DictManagement::isJmDictEmpty());
+  EXPECT_TRUE(DictManagement::updateOneDictionary("jm-dict", true));
+  EXPECT_FALSE(DictManagement::isJmDictEmpty());
 }
 
 }  // namespace
