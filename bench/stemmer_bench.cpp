@@ -22,12 +22,9 @@
 #include "grammar/stemmer.h"
 #include "search/dict_search.h"
 #include "support/bench_folder.h"
-#include "support/data_file.h"
 #include "support/inflected_words.h"
-#include "support/jmdict_xml_corpus.h"
 #include "support/lua_bench.h"
-#include "support/unidic_lexicon.h"
-#include "corpus/corpus_tables.h"
+#include "support/real_grammar_corpus.h"
 
 namespace {
 
@@ -56,22 +53,7 @@ struct Fixture {
     const auto& edict = velra_test::edictInflectedWords();
     words.insert(words.end(), edict.begin(), edict.end());
     if (ci && words.size() > 300) words.resize(300);
-    const std::string source = folder.file("source.db3");
-    const std::string main = folder.file("main.db3");
-    {
-      SQLite::Database db(source, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-      {
-        SQLite::Transaction t(db);
-        velra_test::loadJmdictXml(db, {}, velra_bench::requireDataFile("jmdict/JMdict.gz"));
-        t.commit();
-      }
-      db.exec(createTableSql(Table::UniDic, true));
-      std::set<std::string> surfaces;
-      if (ci) surfaces.insert(words.begin(), words.end());
-      velra_test::loadUniDicLexicon(db, surfaces);
-    }
-    velra_bench::mergedCorpus(main, source);
+    const std::string main = velra_bench::makeRealGrammarCorpus(folder, words);
     L = velra_bench::benchLuaState(folder, main);
     Search::DictSearch::sharedInstance();
     const auto start = Clock::now();

@@ -1,0 +1,145 @@
+// Grammar::WordAnalyzer over both real inflected-word lists on the full real
+// corpus: one analyzer reused (median and p95 per word), Grammar.analyzeWord
+// from one Lua loop (median), and Constructions.find alone (median), next to
+// the floor measured in the same run: raw prepared SQLite queries for each
+// word's candidates (ids by written form and reading, parts of speech, the
+// UniDic rows of the surface). With CI set: 200 words and the UniDic rows of
+// the words only.
+#include <benchmark/benchmark.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grammar/stemmer.h"
+#include "grammar/word_analyzer.h"
+#include "search/dict_search.h"
+#include "support/bench_folder.h"
+#include "support/inflected_words.h"
+#include "support/lua_bench.h"
+#include "support/real_grammar_corpus.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
+}
+
+struct Fixture {
+  velra_bench::BenchFolder folder;
+  lua_State* L = nullptr;
+  std::vector<std::string> words;
+  std::vector<std::vector<std::string>> candidates;
+  std::unique_ptr<SQLite::Database> raw;
+
+  Fixture() {
+    words = velra_test::uniDicInflectedWords();
+    const auto& edict = velra_test::edictInflectedWords();
+    words.insert(words.end(), edict.begin(), edict.end());
+    if (std::getenv("CI") && words.size() > 200) words.resize(200);
+    const std::string main = velra_bench::makeRealGrammarCorpus(folder, words);
+    L = velra_bench::benchLuaState(folder, main);
+    Search::DictSearch::sharedInstance();
+    for (const std::string& word : words) {
+      std::vector<std::string> list = Grammar::Stemmer(word).allPlainForms();
+      list.insert(list.begin(), word);
+      candidates.push_back(std::move(list));
+    }
+    velra_bench::setWordArray(L, "_benchWords", words);
+    raw = std::make_unique<SQLite::Database>(main, SQLite::OPEN_READONLY);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_AnalyzerReused(benchmark::State& state) {
+  Fixture& f = fixture();
+  Grammar::WordAnalyzer analyzer;
+  std::vector<double> times;
+  for (auto _ : state) {
+    times.clear();
+    for (const std::string& word : f.words) {
+      const auto t = Clock::now();
+      benchmark::DoNotOptimize(analyzer.analyze(word));
+      times.push_back(us(Clock::now() - t));
+    }
+  }
+  state.counters["words"] = double(f.words.size());
+  state.counters["median_us"] = quantile(times, 0.5);
+  state.counters["p95_us"] = quantile(times, 0.95);
+}
+
+void BM_AnalyzeWordFromLua(benchmark::State& state) {
+  Fixture& f = fixture();
+  velra_bench::runChunk(f.L,
+                        "function _benchAnalyze()\n"
+                        "  local times, clock = {}, os.clock\n"
+                        "  for i, w in ipairs(_benchWords) do\n"
+                        "    local t = clock(); Grammar.analyzeWord(w); times[i] = clock() - t\n"
+                        "  end\n"
+                        "  _benchTimes = times\n"
+                        "end\n"
+                        "function _benchFind()\n"
+                        "  local times, clock, find = {}, os.clock, require('Constructions').find\n"
+                        "  for i, w in ipairs(_benchWords) do\n"
+                        "    local t = clock(); find(w); times[i] = clock() - t\n"
+                        "  end\n"
+                        "  _benchTimes = times\n"
+                        "end");
+  const char* run = state.range(0) ? "_benchFind()" : "_benchAnalyze()";
+  for (auto _ : state) velra_bench::runChunk(f.L, run);
+  state.counters["median_us"] = velra_bench::quantileOf(f.L, "_benchTimes", 0.5) * 1e6;
+}
+
+void BM_RawSqliteFloor(benchmark::State& state) {
+  Fixture& f = fixture();
+  SQLite::Statement byKanji(*f.raw, "SELECT entry_id FROM KanjiElement WHERE keb=?");
+  SQLite::Statement byReading(*f.raw, "SELECT entry_id FROM ReadElement WHERE reb=?");
+  SQLite::Statement pos(*f.raw, "SELECT DISTINCT pos FROM POS WHERE entry_id=? ORDER BY pos");
+  SQLite::Statement unidic(*f.raw, "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?");
+  std::vector<double> times;
+  for (auto _ : state) {
+    times.clear();
+    for (const auto& list : f.candidates) {
+      const auto t = Clock::now();
+      for (const std::string& candidate : list) {
+        for (SQLite::Statement* ids : {&byKanji, &byReading}) {
+          ids->reset();
+          ids->bind(1, candidate);
+          while (ids->executeStep()) {
+            pos.reset();
+            pos.bind(1, ids->getColumn(0).getInt64());
+            while (pos.executeStep()) benchmark::DoNotOptimize(pos.getColumn(0).getText());
+          }
+        }
+        unidic.reset();
+        unidic.bind(1, candidate);
+        while (unidic.executeStep()) benchmark::DoNotOptimize(unidic.getColumn(1).getText());
+      }
+      times.push_back(us(Clock::now() - t));
+    }
+  }
+  state.counters["median_us"] = quantile(times, 0.5);
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnalyzerReused)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AnalyzeWordFromLua)->Arg(0)->Arg(1)->ArgName("constructions_only")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawSqliteFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
