@@ -3,7 +3,7 @@
 // file plus a raw SQLite insert of the same rows (one transaction, one
 // prepared statement), in the same run; all five readers in one transaction
 // as compile runs them, with their peak memory alone in a child process;
-// and the index-piece matcher against std::regex_search on the same pieces.
+// and the index-segment matcher against std::regex_search on the same segments.
 // With CI set, a twentieth of the rows.
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -26,7 +26,7 @@
 
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_tables.h"
-#include "corpus/tatoeba/index_piece.h"
+#include "corpus/tatoeba/index_segment.h"
 #include "dicts/tatoeba_dict_compiler.h"
 #include "support/bench_folder.h"
 #include "support/raw_unpack.h"
@@ -163,11 +163,11 @@ std::size_t floorLoad(Reader const& r, std::string const& db) {
       sqlite3_step(insert);
       sqlite3_reset(insert);
     } else {
-      // The index floor: one row a piece, the piece stored whole.
-      std::istringstream pieces(cells[2]);
-      for (std::string piece; std::getline(pieces, piece, ' ');) {
+      // The index floor: one row a segment, the segment stored whole.
+      std::istringstream segments(cells[2]);
+      for (std::string segment; std::getline(segments, segment, ' ');) {
         sqlite3_bind_text(insert, 1, cells[0].data(), static_cast<int>(cells[0].size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, piece.data(), static_cast<int>(piece.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, segment.data(), static_cast<int>(segment.size()), SQLITE_STATIC);
         sqlite3_step(insert);
         sqlite3_reset(insert);
       }
@@ -268,7 +268,7 @@ void BM_AllReadersAgainstFloor(benchmark::State& state) {
 BENCHMARK(BM_AllReadersAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IndexMatcherAgainstRegex(benchmark::State& state) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> segments;
   for (std::size_t i = 0; i < 20'000; ++i)
     for (auto const& p : [&] {
            std::vector<std::string> v;
@@ -276,25 +276,25 @@ void BM_IndexMatcherAgainstRegex(benchmark::State& state) {
            for (std::string x; std::getline(in, x, ' ');) v.push_back(x);
            return v;
          }())
-      pieces.push_back(p);
+      segments.push_back(p);
   static const std::regex expression(R"(([^ ()\[\]{}~]+)(\(([^)#]*|#[0-9]+)\))?(\[([0-9]{2})\])?(\{([^}]*)\})?(~)?)");
   Clock::duration ours{}, regex{};
   std::size_t sum = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    for (auto const& p : pieces) sum += matchIndexPiece(p).plainForm.size();
+    for (auto const& p : segments) sum += matchIndexSegment(p).plainForm.size();
     auto t1 = Clock::now();
     std::smatch m;
-    for (auto const& p : pieces)
+    for (auto const& p : segments)
       if (std::regex_search(p, m, expression)) sum += static_cast<std::size_t>(m.length(1));
     regex += Clock::now() - t1;
     ours += t1 - t0;
   }
   benchmark::DoNotOptimize(sum);
   const double a = std::chrono::duration<double>(ours).count(), b = std::chrono::duration<double>(regex).count();
-  state.counters["pieces"] = static_cast<double>(pieces.size());
-  state.counters["matcher_pieces_per_s"] = static_cast<double>(pieces.size()) * static_cast<double>(state.iterations()) / a;
-  state.counters["regex_pieces_per_s"] = static_cast<double>(pieces.size()) * static_cast<double>(state.iterations()) / b;
+  state.counters["segments"] = static_cast<double>(segments.size());
+  state.counters["matcher_segments_per_s"] = static_cast<double>(segments.size()) * static_cast<double>(state.iterations()) / a;
+  state.counters["regex_segments_per_s"] = static_cast<double>(segments.size()) * static_cast<double>(state.iterations()) / b;
   state.counters["speedup_vs_regex"] = b / a;
 }
 BENCHMARK(BM_IndexMatcherAgainstRegex)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -26,11 +26,11 @@ std::string formatTime(long seconds) {
 }
 
 std::vector<std::string> splitString(std::string const& text, char delimiter) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> segments;
   std::istringstream in(text);
-  std::string piece;
-  while (std::getline(in, piece, delimiter)) pieces.push_back(piece);
-  return pieces;
+  std::string segment;
+  while (std::getline(in, segment, delimiter)) segments.push_back(segment);
+  return segments;
 }
 
 std::string readFile(std::string const& path) {

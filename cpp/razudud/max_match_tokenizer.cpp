@@ -42,7 +42,7 @@ int classOf(char32_t c) {
 
 bool isJapaneseClass(int charClass) { return charClass <= kKatakana; }
 
-// A token before its text is encoded: a span of the decoded input. Pieces
+// A token before its text is encoded: a span of the decoded input. Segments
 // of the re-check carry the morpheme's surface as their text.
 struct Span {
   std::size_t start = 0, end = 0;
@@ -186,18 +186,18 @@ class Segmenter {
   }
 
   // The cheapest segmentation of one token by UniDic morphemes, each
-  // uncovered code point a piece of its own; one piece leaves the token.
-  std::vector<Span> cheapestPieces(const Span& token) const;
+  // uncovered code point a segment of its own; one segment leaves the token.
+  std::vector<Span> cheapestSegments(const Span& token) const;
 
   void recheck(std::vector<Span>& spans) const {
     for (std::size_t i = 0; i < spans.size(); ++i) {
       if (!qualifies(spans[i])) continue;
-      std::vector<Span> pieces = cheapestPieces(spans[i]);
-      if (pieces.size() < 2) continue;
-      const std::size_t count = pieces.size();
+      std::vector<Span> segments = cheapestSegments(spans[i]);
+      if (segments.size() < 2) continue;
+      const std::size_t count = segments.size();
       spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(i));
-      spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(pieces.begin()),
-                   std::make_move_iterator(pieces.end()));
+      spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(segments.begin()),
+                   std::make_move_iterator(segments.end()));
       i += count - 1;
     }
   }
@@ -208,21 +208,21 @@ class Segmenter {
   const std::u32string& text;
 };
 
-std::vector<Span> Segmenter::cheapestPieces(const Span& token) const {
+std::vector<Span> Segmenter::cheapestSegments(const Span& token) const {
   const std::size_t n = token.end - token.start;
   struct Best {
     std::int64_t cost = kNoPath;
-    std::int32_t pieces = 0;
+    std::int32_t segments = 0;
     std::size_t back = 0;
     std::string text;
     bool unmatched = false;
   };
   std::vector<Best> best(n + 1);
   best[0].cost = 0;
-  auto offer = [&](std::size_t p, std::size_t e, std::int64_t cost, std::string&& piece, bool unmatched) {
-    const std::int32_t pieces = best[p].pieces + 1;
-    if (cost < best[e].cost || (cost == best[e].cost && pieces < best[e].pieces))
-      best[e] = {cost, pieces, p, std::move(piece), unmatched};
+  auto offer = [&](std::size_t p, std::size_t e, std::int64_t cost, std::string&& segment, bool unmatched) {
+    const std::int32_t segments = best[p].segments + 1;
+    if (cost < best[e].cost || (cost == best[e].cost && segments < best[e].segments))
+      best[e] = {cost, segments, p, std::move(segment), unmatched};
   };
   for (std::size_t p = 0; p < n; ++p) {
     if (best[p].cost >= kNoPath) continue;
@@ -234,12 +234,12 @@ std::vector<Span> Segmenter::cheapestPieces(const Span& token) const {
     }
     offer(p, p + 1, best[p].cost + kUnmatchedCost, UnicodeConvert::detail::utf32ToUtf8(rest.substr(0, 1)), true);
   }
-  std::vector<Span> pieces;
+  std::vector<Span> segments;
   for (std::size_t e = n; e > 0; e = best[e].back)
-    pieces.push_back({token.start + best[e].back, token.start + e, !best[e].unmatched, std::nullopt,
+    segments.push_back({token.start + best[e].back, token.start + e, !best[e].unmatched, std::nullopt,
                       std::move(best[e].text)});
-  std::reverse(pieces.begin(), pieces.end());
-  return pieces;
+  std::reverse(segments.begin(), segments.end());
+  return segments;
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ void applyTlsTrust(CURL* handle);
 
 // ctime_r text of the local time, ending with "\n"; "" when it fails.
 std::string formatTime(long seconds);
-// The pieces between delimiters; a final delimiter gives no empty piece.
+// The segments between delimiters; a final delimiter gives no empty segment.
 std::vector<std::string> splitString(std::string const& text, char delimiter);
 // The whole file; throws corpus_file_open_error when it cannot be opened.
 std::string readFile(std::string const& path);

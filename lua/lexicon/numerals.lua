@@ -45,8 +45,8 @@ end
 -- group writes its digits with 十, 百, 千 (a digit 1 before them is not
 -- written) and, above the first group, its unit; a group whose units digit
 -- is 1 writes 一 before the unit (一万), and an all-zero group writes no unit.
-local function kanjiPieces(text)
-  local pieces = {}
+local function kanjiSegments(text)
+  local segments = {}
   local group = {}
   local groupHasDigit = false
   local position = 0
@@ -73,8 +73,8 @@ local function kanjiPieces(text)
     groupHasDigit = groupHasDigit or d ~= "0"
     if place == 3 or k == 1 then
       if groupHasDigit or position < 4 then
-        for _, piece in ipairs(group) do
-          pieces[#pieces + 1] = piece
+        for _, segment in ipairs(group) do
+          segments[#segments + 1] = segment
         end
       end
       group = {}
@@ -82,24 +82,24 @@ local function kanjiPieces(text)
     end
     position = position + 1
   end
-  return pieces
+  return segments
 end
 
 -- The working string is written from the last digit up; a lone unit (or a
 -- unit followed by 千) at its top gets its leading 一 (一万, 一千万).
-local function leadingOne(pieces, num, text)
+local function leadingOne(segments, num, text)
   if num <= 2000 or #text < 4 then
     return
   end
-  local n = #pieces
+  local n = #segments
   local top
   if n == 1 then
-    top = pieces[1]
-  elseif n == 2 and pieces[2] == "千" then
-    top = pieces[1]
+    top = segments[1]
+  elseif n == 2 and segments[2] == "千" then
+    top = segments[1]
   end
   if top ~= nil and isUnit[top] then
-    pieces[n + 1] = "一"
+    segments[n + 1] = "一"
   end
 end
 
@@ -111,9 +111,9 @@ function Numerals:numberToKanjiString(num)
     return "零"
   end
   local text = tostring(num)
-  local pieces = kanjiPieces(text)
-  leadingOne(pieces, num, text)
-  return reverseUtf8String(table.concat(pieces))
+  local segments = kanjiSegments(text)
+  leadingOne(segments, num, text)
+  return reverseUtf8String(table.concat(segments))
 end
 
 return Numerals

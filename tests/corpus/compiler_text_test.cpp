@@ -26,12 +26,12 @@ TEST(CompilerText, QuoteEscapeDoublesQuotesAndBackslashes) {
   for (auto const& c : cases) EXPECT_EQ(BaseDictCompiler::quoteEscape(c.in), c.out) << c.in;
 }
 
-TEST(CompilerText, SplitStringKeepsInnerEmptyPieces) {
+TEST(CompilerText, SplitStringKeepsInnerEmptySegments) {
   using V = std::vector<std::string>;
   struct Case {
     std::string text;
     char delimiter;
-    V pieces;
+    V segments;
   };
   const Case cases[] = {
       {"one two  three", ' ', V{"one", "two", "", "three"}},
@@ -41,7 +41,7 @@ TEST(CompilerText, SplitStringKeepsInnerEmptyPieces) {
       {"a\t\tb\t", '\t', V{"a", "", "b"}},
       {"x", ',', V{"x"}},
   };
-  for (auto const& c : cases) EXPECT_EQ(splitString(c.text, c.delimiter), c.pieces) << c.text;
+  for (auto const& c : cases) EXPECT_EQ(splitString(c.text, c.delimiter), c.segments) << c.text;
 }
 
 TEST(CompilerText, ReadFileGivesEveryByteOrThrows) {

@@ -141,19 +141,19 @@ TEST(MaxMatchTokenizer, UniDicRecheckOfAllHiraganaMatches) {
     const char* tokens;
   };
   const Case cases[] = {
-      {"split into two known pieces", {morpheme("たべ", 100), morpheme("た", 50)}, "たべた",
+      {"split into two known segments", {morpheme("たべ", 100), morpheme("た", 50)}, "たべた",
        "たべ 0-2 k c1 | た 2-3 k c1"},
-      {"one piece leaves the token", {morpheme("たべた", 10), morpheme("たべ", 100), morpheme("た", 50)}, "たべた",
+      {"one segment leaves the token", {morpheme("たべた", 10), morpheme("たべ", 100), morpheme("た", 50)}, "たべた",
        "たべた 0-3 k#7 c1"},
       {"an uncovered code point is unmatched", {morpheme("たべ", 100)}, "たべた", "たべ 0-2 k c1 | た 2-3 u c1"},
-      {"nothing covered: one piece per code point", {}, "まみむ", "ま 0-1 u c1 | み 1-2 u c1 | む 2-3 u c1"},
+      {"nothing covered: one segment per code point", {}, "まみむ", "ま 0-1 u c1 | み 1-2 u c1 | む 2-3 u c1"},
       {"negative costs are signed", {morpheme("あいう", 50), morpheme("あ", -100), morpheme("いう", -100)}, "あいう",
        "あ 0-1 k c1 | いう 1-3 k c1"},
-      // あ+いう and あい+う cost 3 with two pieces each: the first found stays.
+      // あ+いう and あい+う cost 3 with two segments each: the first found stays.
       {"equal cost: first found", {morpheme("あ", 1), morpheme("あい", 2), morpheme("いう", 2), morpheme("う", 1)},
        "あいう", "あ 0-1 k c1 | いう 1-3 k c1"},
-      // One piece at equal cost beats two.
-      {"equal cost: fewer pieces", {morpheme("あいう", 3), morpheme("あ", 1), morpheme("いう", 2)}, "あいう",
+      // One segment at equal cost beats two.
+      {"equal cost: fewer segments", {morpheme("あいう", 3), morpheme("あ", 1), morpheme("いう", 2)}, "あいう",
        "あいう 0-3 k#9 c1"},
       {"offsets in the whole text", {morpheme("たべ", 100), morpheme("た", 50)}, "abc たべた",
        "abc 0-3 u c3 | たべ 4-6 k c1 | た 6-7 k c1"},

@@ -95,8 +95,8 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def answer_range(self, path, with_body):
         # Streamed from the file, so a large range costs what the whole file does.
         size = os.path.getsize(path)
-        spec = self.headers.get("Range", "")
-        first, _, last = spec.partition("=")[2].partition("-")
+        asked = self.headers.get("Range", "")
+        first, _, last = asked.partition("=")[2].partition("-")
         try:
             start = int(first)
             end = int(last) if last else size - 1

@@ -52,12 +52,12 @@ TEST(FileDigest, HasherGivesTheSameDigestWhateverTheFeedSizes) {
   whole.feed(data.data(), data.size());
   const auto expected = whole.finish();
   for (std::size_t step : {1, 3, 63, 64, 65, 999}) {
-    Update::Sha256Hasher pieces;
+    Update::Sha256Hasher segments;
     for (std::size_t at = 0; at < data.size(); at += step) {
-      pieces.feed(data.data() + at, std::min(step, data.size() - at));
-      pieces.feed(data.data(), 0);
+      segments.feed(data.data() + at, std::min(step, data.size() - at));
+      segments.feed(data.data(), 0);
     }
-    EXPECT_EQ(pieces.finish(), expected) << step;
+    EXPECT_EQ(segments.finish(), expected) << step;
   }
 }
 

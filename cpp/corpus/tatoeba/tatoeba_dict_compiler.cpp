@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "corpus/corpus_access_point.h"
-#include "corpus/tatoeba/index_piece.h"
+#include "corpus/tatoeba/index_segment.h"
 #include "corpus/tatoeba/tatoeba_reader.h"
 #include "metrics/metrics.h"
 #include "tinylog/tinylog.h"
@@ -87,9 +87,9 @@ CompileStatus TatoebaDictCompiler::compile(bool force) {
 
 bool TatoebaDictCompiler::parseSentences(std::string const& file, Table table) {
   VELRA_TIMED();
-  const TatoebaReader::Spec spec{"Sentence", "parseSentences", BZ2, nullptr, true,
+  const TatoebaReader::FileLayout layout{"Sentence", "parseSentences", BZ2, nullptr, true,
                                  insertInto("INSERT OR REPLACE INTO {}(ID, example) VALUES (?, ?);", table)};
-  return TatoebaReader::read(*corpus->database(), file, spec, [](DelimitedRow const& row, TextInsert& insert) {
+  return TatoebaReader::read(*corpus->database(), file, layout, [](DelimitedRow const& row, TextInsert& insert) {
     insert.bind(1, static_cast<std::int64_t>(row.u32(0)));
     row.text(1);  // the language: read, not stored
     insert.bind(2, row.text(2));
@@ -99,26 +99,26 @@ bool TatoebaDictCompiler::parseSentences(std::string const& file, Table table) {
 
 bool TatoebaDictCompiler::parseJPNENGLinks(std::string const& file) {
   VELRA_TIMED();
-  const TatoebaReader::Spec spec{
+  const TatoebaReader::FileLayout layout{
       "Links", "parseJPNENGLinks", BZ2, nullptr, false,
       insertInto("INSERT OR REPLACE INTO {}(JPNID, ENGID) VALUES (?, ?);", Table::TatoebaJPNENGLinks)};
-  return TatoebaReader::read(*corpus->database(), file, spec, insertLink);
+  return TatoebaReader::read(*corpus->database(), file, layout, insertLink);
 }
 
 bool TatoebaDictCompiler::parseJPNRUSLinks(std::string const& file) {
   VELRA_TIMED();
-  const TatoebaReader::Spec spec{
+  const TatoebaReader::FileLayout layout{
       "Links", "parseJPNRUSLinks", BZ2, nullptr, false,
       insertInto("INSERT OR REPLACE INTO {}(JPNID, RUSID) VALUES (?, ?);", Table::TatoebaJPNRUSLinks)};
-  return TatoebaReader::read(*corpus->database(), file, spec, insertLink);
+  return TatoebaReader::read(*corpus->database(), file, layout, insertLink);
 }
 
 bool TatoebaDictCompiler::parseTranscriptions(std::string const& file) {
   VELRA_TIMED();
-  const TatoebaReader::Spec spec{
+  const TatoebaReader::FileLayout layout{
       "Transcriptions", "parseTranscriptions", BZ2, nullptr, false,
       insertInto("INSERT OR REPLACE INTO {}(TatoebaID, transcription) VALUES (?, ?);", Table::TatoebaTranscriptions)};
-  return TatoebaReader::read(*corpus->database(), file, spec, [](DelimitedRow const& row, TextInsert& insert) {
+  return TatoebaReader::read(*corpus->database(), file, layout, [](DelimitedRow const& row, TextInsert& insert) {
     insert.bind(1, static_cast<std::int64_t>(row.u32(0)));
     for (std::size_t cell = 1; cell <= 3; ++cell) row.text(cell);  // language, script, user: not stored
     insert.bind(2, row.text(4));
@@ -128,22 +128,22 @@ bool TatoebaDictCompiler::parseTranscriptions(std::string const& file) {
 
 bool TatoebaDictCompiler::parseIndices(std::string const& file) {
   VELRA_TIMED();
-  const TatoebaReader::Spec spec{
+  const TatoebaReader::FileLayout layout{
       "Indices", "parseIndices", TAR_BZ2, "jpn_indices.csv", false,
       insertInto("INSERT OR REPLACE INTO {}(TatoebaID, plain_form, reading, sense, as_written, good_example) "
                  "VALUES (?, ?, ?, ?, ?, ?);",
                  Table::TatoebaIndices)};
-  return TatoebaReader::read(*corpus->database(), file, spec, [](DelimitedRow const& row, TextInsert& insert) {
+  return TatoebaReader::read(*corpus->database(), file, layout, [](DelimitedRow const& row, TextInsert& insert) {
     const std::int64_t sentence = row.integer(0);
-    // Every stretch between blanks is a piece, an empty one too.
+    // Every stretch between blanks is a segment, an empty one too.
     for (auto const& text : splitString(std::string(row.text(2)), ' ')) {
-      const IndexPiece piece = matchIndexPiece(text);
+      const IndexSegment segment = matchIndexSegment(text);
       insert.bind(1, sentence);
-      insert.bind(2, piece.plainForm);
-      insert.bind(3, piece.reading);
-      insert.bind(4, piece.sense);
-      insert.bind(5, piece.asWritten);
-      insert.bind(6, static_cast<std::int64_t>(piece.goodExample ? 1 : 0));
+      insert.bind(2, segment.plainForm);
+      insert.bind(3, segment.reading);
+      insert.bind(4, segment.sense);
+      insert.bind(5, segment.asWritten);
+      insert.bind(6, static_cast<std::int64_t>(segment.goodExample ? 1 : 0));
       insert.exec();
     }
   });

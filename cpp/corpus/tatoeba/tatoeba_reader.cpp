@@ -15,30 +15,30 @@ namespace {
 
 constexpr std::size_t kCancelPollRows = 512;
 
-bool unpack(std::string const& file, Spec const& spec, std::string const& target) {
-  Unpacker unpacker{file, spec.format};
-  return spec.entry ? unpacker.extract(spec.entry, target) : unpacker.extract(target);
+bool unpack(std::string const& file, FileLayout const& layout, std::string const& target) {
+  Unpacker unpacker{file, layout.format};
+  return layout.entry ? unpacker.extract(layout.entry, target) : unpacker.extract(target);
 }
 
 }  // namespace
 
-bool read(SQLite::Database& db, std::string const& file, Spec const& spec, RowInserter const& insertRow) {
-  VLOG_DEBUG("Opening {} file {} for parsing\n", spec.kind, file);
+bool read(SQLite::Database& db, std::string const& file, FileLayout const& layout, RowInserter const& insertRow) {
+  VLOG_DEBUG("Opening {} file {} for parsing\n", layout.kind, file);
   const std::string target = file + ".unpacked";
-  if (!unpack(file, spec, target)) {
+  if (!unpack(file, layout, target)) {
     VLOG_DEBUG("Could not extract file {}\n", file);
     std::remove(target.c_str());
     return false;
   }
-  if (spec.announceRows) VLOG_DEBUG("Parsing {} file {}\n", spec.kind, target);
+  if (layout.announceRows) VLOG_DEBUG("Parsing {} file {}\n", layout.kind, target);
   const auto start = std::chrono::steady_clock::now();
   const std::size_t rows = DelimitedReader::countRows(target);
   DelimitedReader reader(target, '\t', false);
   DelimitedRow row;
   bool more = reader.next(row);
-  if (spec.announceRows) VLOG_DEBUG("Rows: {0}, Cols: {1}\n", rows, more ? row.size() : 0);
+  if (layout.announceRows) VLOG_DEBUG("Rows: {0}, Cols: {1}\n", rows, more ? row.size() : 0);
   try {
-    TextInsert insert(db, spec.insert.c_str());
+    TextInsert insert(db, layout.insert.c_str());
     std::size_t lastPercent = 0;
     for (std::size_t i = 0; more; ++i, more = reader.next(row)) {
       if (i % kCancelPollRows == 0 && DictManagement::isUpdateCancelled()) return false;
@@ -51,7 +51,7 @@ bool read(SQLite::Database& db, std::string const& file, Spec const& spec, RowIn
     }
   } catch (SQLite::Exception const& e) {
     // A cut-off table must not be committed and merged over good data.
-    VLOG_DEBUG("{}: {} at {} {}:{}", "SQL Exception", e.what(), spec.name, __FILE__, __LINE__);
+    VLOG_DEBUG("{}: {} at {} {}:{}", "SQL Exception", e.what(), layout.name, __FILE__, __LINE__);
     std::remove(target.c_str());
     return false;
   }

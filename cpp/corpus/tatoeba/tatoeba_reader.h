@@ -17,7 +17,7 @@ class Database;
 
 namespace TatoebaReader {
 
-struct Spec {
+struct FileLayout {
   const char* kind;        // "Sentence", "Links", ...: the opening message's word
   const char* name;        // the reader's name in an SQL error line
   ArchiveFormat format;    // BZ2, or TAR_BZ2 with entry
@@ -32,6 +32,6 @@ using RowInserter = std::function<void(DelimitedRow const& row, TextInsert& inse
 // True when every row was read; false when the download cannot be
 // unpacked, the update is cancelled (the unpacked file then stays) or an
 // SQLite error ends the rows. Other exceptions leave it.
-bool read(SQLite::Database& db, std::string const& file, Spec const& spec, RowInserter const& insertRow);
+bool read(SQLite::Database& db, std::string const& file, FileLayout const& layout, RowInserter const& insertRow);
 
 }  // namespace TatoebaReader

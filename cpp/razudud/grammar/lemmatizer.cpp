@@ -64,15 +64,15 @@ std::vector<LemmaResult> Lemmatizer::analyze(std::string_view text) const {
   const std::size_t n = codePoints.size();
   if (n == 0) return {};
   std::vector<std::int64_t> cost(n + 1, kNoPath);
-  std::vector<std::int32_t> pieces(n + 1, 0);
+  std::vector<std::int32_t> segments(n + 1, 0);
   std::vector<std::uint64_t> back(n + 1, 0);
   std::vector<UniDicMorpheme> best(n + 1);
   std::vector<bool> unmatched(n + 1, false);
   cost[0] = 0;
   // Takes the path through p to e when it is cheaper, or as cheap with
-  // fewer pieces; the first found keeps a tie.
+  // fewer segments; the first found keeps a tie.
   auto better = [&](std::size_t p, std::size_t e, std::int64_t c) {
-    return c < cost[e] || (c == cost[e] && pieces[p] + 1 < pieces[e]);
+    return c < cost[e] || (c == cost[e] && segments[p] + 1 < segments[e]);
   };
   for (std::size_t p = 0; p < n && cost[p] <= kNoPath - 1; ++p) {
     for (UniDicMorpheme& m : source.commonPrefixMorphemes(UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(p)))) {
@@ -82,7 +82,7 @@ std::vector<LemmaResult> Lemmatizer::analyze(std::string_view text) const {
       const std::int64_t c = cost[p] + static_cast<std::int64_t>(m.cost);
       if (!better(p, e, c)) continue;
       cost[e] = c;
-      pieces[e] = pieces[p] + 1;
+      segments[e] = segments[p] + 1;
       back[e] = p;
       best[e] = std::move(m);
       unmatched[e] = false;
@@ -91,7 +91,7 @@ std::vector<LemmaResult> Lemmatizer::analyze(std::string_view text) const {
     const std::int64_t c = cost[p] + kUnmatchedCost;
     if (better(p, e, c)) {
       cost[e] = c;
-      pieces[e] = pieces[p] + 1;
+      segments[e] = segments[p] + 1;
       back[e] = p;
       best[e] = UniDicMorpheme{};
       unmatched[e] = true;

@@ -72,7 +72,7 @@ struct WordAnalyzer::Impl {
 
   void appendNote(WordAnalysisResult& result, std::string_view text) const;
 
-  // Part-of-speech vocabulary.
+  // The part-of-speech vocabulary.
   std::string toLowerAscii(const std::string& text) const;
   bool containsJapaneseScript(const std::u32string& codePoints) const;
   int jmdictPosPriority(std::string_view pos) const;

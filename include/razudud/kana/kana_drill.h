@@ -16,7 +16,7 @@ inline constexpr unsigned int kMaxDrillSyllables = 1000000;
 // rest katakana, never the same syllable twice in a row. "" for a count of
 // 0 or a share outside 0..1 (or not a number).
 VELRA_API std::string generateKanaString(unsigned int count, float hiraganaShare);
-// Part of the interface; returns "" whatever its arguments.
+// Kept for hosts that call it; returns "" whatever its arguments.
 VELRA_API std::string generateKanaString(unsigned int count, float hiraganaShare, float unused);
 // `count` hiragana syllables in Hepburn romaji, and in Cyrillic.
 VELRA_API std::string generateRomajiString(unsigned int count);

@@ -106,13 +106,13 @@ TEST_F(TatoebaCompiler, SevenSourcesFillSevenTables) {
   auto compiler = TatoebaCompilerPtr("");
   ASSERT_EQ(compiler->compile(false), Compiled);
   EXPECT_EQ(gets(), (std::vector<std::string>{kNames[0], kNames[4], kNames[3], kNames[1], kNames[2], kNames[6], kNames[5]}));
-  std::size_t pieces = 0;
+  std::size_t segments = 0;
   for (auto const& line : splitString(fixture("jpn_indices.csv"), '\n'))
-    pieces += splitString(splitString(line, '\t').at(2), ' ').size();
+    segments += splitString(splitString(line, '\t').at(2), ' ').size();
   const std::map<std::string, int> expected = {
       {"TatoebaJPNExamples", 50}, {"TatoebaRUSExamples", 6},   {"TatoebaENGExamples", 49},
       {"TatoebaJPNRUSLinks", 7},  {"TatoebaJPNENGLinks", 50},  {"TatoebaTranscriptions", 5},
-      {"TatoebaIndices", static_cast<int>(pieces)}};
+      {"TatoebaIndices", static_cast<int>(segments)}};
   EXPECT_EQ(counts(compiler->dbPath), expected);
   EXPECT_EQ(jobFiles(compiler->dbPath), std::vector<std::string>{});  // no download, no .unpacked
   // English sentences that begin with a quote are stored as written.

@@ -137,8 +137,8 @@ TEST(Lemmatizer, AnalyzeTiesAndSignedCosts) {
   const Case cases[] = {
       {"cheapest path", {morpheme("あい", 5), morpheme("あ", 1), morpheme("いう", 1), morpheme("う", 9)},
        {"あ", "いう"}},
-      {"equal cost: fewer pieces", {morpheme("あいう", 3), morpheme("あ", 1), morpheme("いう", 2)}, {"あいう"}},
-      {"equal cost and pieces: first found",
+      {"equal cost: fewer segments", {morpheme("あいう", 3), morpheme("あ", 1), morpheme("いう", 2)}, {"あいう"}},
+      {"equal cost and segments: first found",
        {morpheme("あ", 1), morpheme("あい", 2), morpheme("いう", 2), morpheme("う", 1)}, {"あ", "いう"}},
       {"negative costs", {morpheme("あいう", -10), morpheme("あ", -100), morpheme("いう", -100)}, {"あ", "いう"}},
       {"the unmatched step is dearer than any morpheme", {morpheme("あ", 99999)}, {"あ", "い", "う"}},

@@ -1,4 +1,4 @@
-#include "corpus/tatoeba/index_piece.h"
+#include "corpus/tatoeba/index_segment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 namespace {
 
 // The expression the scan stands for, run by std::regex_search.
-IndexPiece byRegex(std::string const& piece) {
+IndexSegment byRegex(std::string const& segment) {
   static const std::regex expression(R"(([^ ()\[\]{}~]+)(\(([^)#]*|#[0-9]+)\))?(\[([0-9]{2})\])?(\{([^}]*)\})?(~)?)");
   std::smatch m;
-  IndexPiece out;
-  if (!std::regex_search(piece, m, expression)) return out;
+  IndexSegment out;
+  if (!std::regex_search(segment, m, expression)) return out;
   out.matched = true;
   auto view = [&](int group) {
-    return m[group].matched ? std::string_view(piece).substr(static_cast<std::size_t>(m.position(group)),
+    return m[group].matched ? std::string_view(segment).substr(static_cast<std::size_t>(m.position(group)),
                                                              static_cast<std::size_t>(m.length(group)))
                             : std::string_view();
   };
@@ -28,14 +28,14 @@ IndexPiece byRegex(std::string const& piece) {
   return out;
 }
 
-std::vector<std::string> fields(IndexPiece const& p) {
+std::vector<std::string> fields(IndexSegment const& p) {
   return {p.matched ? "match" : "none", std::string(p.plainForm), std::string(p.reading),
           std::string(p.sense), std::string(p.asWritten), p.goodExample ? "1" : "0"};
 }
 
-TEST(IndexPiece, GroupsAsTheExpressionGivesThem) {
+TEST(IndexSegment, GroupsAsTheExpressionGivesThem) {
   struct Case {
-    std::string piece;
+    std::string segment;
     std::vector<std::string> expected;  // matched, plain, reading, sense, written, good
   };
   const Case cases[] = {
@@ -60,33 +60,33 @@ TEST(IndexPiece, GroupsAsTheExpressionGivesThem) {
       {"[01]は", {"match", "01", "", "", "", "0"}},
   };
   for (auto const& c : cases) {
-    EXPECT_EQ(fields(matchIndexPiece(c.piece)), c.expected) << c.piece;
-    EXPECT_EQ(fields(matchIndexPiece(c.piece)), fields(byRegex(c.piece))) << c.piece;
+    EXPECT_EQ(fields(matchIndexSegment(c.segment)), c.expected) << c.segment;
+    EXPECT_EQ(fields(matchIndexSegment(c.segment)), fields(byRegex(c.segment))) << c.segment;
   }
 }
 
-// Every short piece over the characters that matter agrees with the
+// Every short segment over the characters that matter agrees with the
 // expression.
-TEST(IndexPiece, AgreesWithTheExpressionOnEveryShortPiece) {
+TEST(IndexSegment, AgreesWithTheExpressionOnEveryShortSegment) {
   const std::vector<std::string> alphabet = {"彼", "a", "1", "#", "(", ")", "[", "]", "{", "}", "~", "|"};
-  std::vector<std::string> pieces = {""};
+  std::vector<std::string> segments = {""};
   for (int length = 1; length <= 5; ++length) {
     std::vector<std::string> longer;
-    for (auto const& p : pieces)
+    for (auto const& p : segments)
       if (static_cast<int>(p.size()) >= length - 1)
         for (auto const& a : alphabet) longer.push_back(p + a);
     for (auto const& p : longer)
-      ASSERT_EQ(fields(matchIndexPiece(p)), fields(byRegex(p))) << p;
-    pieces.insert(pieces.end(), longer.begin(), longer.end());
+      ASSERT_EQ(fields(matchIndexSegment(p)), fields(byRegex(p))) << p;
+    segments.insert(segments.end(), longer.begin(), longer.end());
   }
 }
 
-TEST(IndexPiece, AVeryLongPieceIsOneWord) {
-  std::string piece;
-  for (int i = 0; i < 100'000; ++i) piece += "漢";
-  const std::string text = piece + "(かん)";
-  const IndexPiece p = matchIndexPiece(text);  // views into text
-  EXPECT_EQ(p.plainForm.size(), piece.size());
+TEST(IndexSegment, AVeryLongSegmentIsOneWord) {
+  std::string segment;
+  for (int i = 0; i < 100'000; ++i) segment += "漢";
+  const std::string text = segment + "(かん)";
+  const IndexSegment p = matchIndexSegment(text);  // views into text
+  EXPECT_EQ(p.plainForm.size(), segment.size());
   EXPECT_EQ(p.reading, "かん");
 }
 

@@ -1,14 +1,14 @@
-// One piece of a Tanaka-corpus index line, word(reading)[sense]{written}~,
+// One segment of a Tanaka-corpus index line, word(reading)[sense]{written}~,
 // matched by a linear scan with the groups and first-match-anywhere rule of
 // the expression
 //   ([^ ()\[\]{}~]+)(\(([^)#]*|#[0-9]+)\))?(\[([0-9]{2})\])?(\{([^}]*)\})?(~)?
 // under std::regex_search, which recurses once per character and cannot
-// take a long piece.
+// take a long segment.
 #pragma once
 
 #include <string_view>
 
-struct IndexPiece {
+struct IndexSegment {
   bool matched = false;
   std::string_view plainForm;  // group 1
   std::string_view reading;    // group 3
@@ -17,4 +17,4 @@ struct IndexPiece {
   bool goodExample = false;    // group 8 took part
 };
 
-IndexPiece matchIndexPiece(std::string_view piece);
+IndexSegment matchIndexSegment(std::string_view segment);

@@ -1,4 +1,4 @@
-#include "corpus/tatoeba/index_piece.h"
+#include "corpus/tatoeba/index_segment.h"
 
 namespace {
 
@@ -51,20 +51,20 @@ bool writtenGroup(std::string_view s, std::size_t& at, std::string_view& written
 
 }  // namespace
 
-IndexPiece matchIndexPiece(std::string_view s) {
-  IndexPiece piece;
+IndexSegment matchIndexSegment(std::string_view s) {
+  IndexSegment segment;
   // The leftmost match starts at the first character a word may hold, and
   // the greedy word runs as far as it can: every later part is optional.
   std::size_t at = 0;
   while (at < s.size() && !inWord(s[at])) ++at;
-  if (at == s.size()) return piece;
+  if (at == s.size()) return segment;
   const std::size_t start = at;
   while (at < s.size() && inWord(s[at])) ++at;
-  piece.matched = true;
-  piece.plainForm = s.substr(start, at - start);
-  readingGroup(s, at, piece.reading);
-  senseGroup(s, at, piece.sense);
-  writtenGroup(s, at, piece.asWritten);
-  piece.goodExample = at < s.size() && s[at] == '~';
-  return piece;
+  segment.matched = true;
+  segment.plainForm = s.substr(start, at - start);
+  readingGroup(s, at, segment.reading);
+  senseGroup(s, at, segment.sense);
+  writtenGroup(s, at, segment.asWritten);
+  segment.goodExample = at < s.size() && s[at] == '~';
+  return segment;
 }
