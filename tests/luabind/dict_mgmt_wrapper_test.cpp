@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "dicts/dict_mgmt.h"
+#include "support/archive_maker.h"
 #include "support/compiler_env.h"
+#include "support/data_file.h"
+#include "support/local_http_server.h"
+#include "support/process.h"
 #include "support/lua_eval.h"
 #include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
@@ -80,6 +84,41 @@ TEST_F(DictMgmtGlobals, DictManagerProceduresPrintTheirSteps) {
   for (const auto& line : log.texts())
     if (next < expected.size() && line.find(expected[next]) != std::string::npos) ++next;
   EXPECT_EQ(next, expected.size());
+}
+
+// The force flag on a real compile: KANJIDIC2 from Debian's package, served
+// on 127.0.0.1 with its section disabled.
+TEST_F(DictMgmtGlobals, OnlyABooleanTrueForces) {
+  velra_test::TempDir served;
+  std::filesystem::copy_file("/usr/share/edict/kanjidic2.xml.gz", served.file("kanjidic2.xml.gz"));
+  velra_test::LocalHttpServer server(served.path().string());
+  env.setDictionary("KANJIDICT", {server.url("kanjidic2.xml.gz")}, false, 0);
+  velra_test::expectCases({
+      // A disabled dictionary is a success that builds nothing.
+      {"updateKanji(1)", "true", ""},
+      {"updateKanji('x')", "true", ""},
+      {"updateKanji()", "true", ""},
+      {"isKanjiEmpty()", "true", ""},
+      {"updateKanji(true)", "true", ""},
+      {"isKanjiEmpty()", "false", ""},
+  });
+}
+
+// A compiler's exception (a kanji the XML names that the archive lacks)
+// becomes a Lua error carrying its text, and the state goes on working.
+TEST_F(DictMgmtGlobals, RealDataNativeExceptionBecomesALuaError) {
+  VELRA_REQUIRE_DATA_FILE(xml, "kanjivg/kanjivg.xml.gz");
+  velra_test::TempDir served;
+  std::filesystem::copy_file(xml, served.file("kanjivg.xml.gz"));
+  velra_test::makeZip(served.file("kanjivg.zip"),
+                      {{"kanji/04e00.svg", velra_test::readFile(std::string(VELRA_TEST_FIXTURES_DIR) +
+                                                               "/kanjivg/sample/04e00.svg")}});
+  velra_test::LocalHttpServer server(served.path().string());
+  env.setDictionary("KANJI_VG", {server.url("kanjivg.zip"), server.url("kanjivg.xml.gz")}, true, 0);
+  const auto failed = evalLua("return pcall(updateKanjiVG, true)");
+  EXPECT_EQ(failed.error, "");
+  EXPECT_EQ(failed.value.rfind("false, ", 0), 0u) << failed.value;
+  EXPECT_EQ(evalExpression("updateJLPTdict()").value, "true");
 }
 
 }  // namespace
