@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "dicts/published_corpus.h"
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
+#include "support/archive_maker.h"
 #include "support/compiler_env.h"
+#include "support/data_file.h"
 #include "support/local_http_server.h"
 #include "support/process.h"
 #include "support/scoped_env.h"
@@ -248,6 +251,60 @@ TEST_F(UpdateRunOnServedSources, ByNameHonoursTheEnabledSettingUnlessForced) {
   EXPECT_TRUE(DictManagement::isJmDictEmpty());
   EXPECT_TRUE(DictManagement::updateOneDictionary("jm-dict", true));
   EXPECT_FALSE(DictManagement::isJmDictEmpty());
+}
+
+TEST_F(UpdateRunOnServedSources, CancelDuringAThrottledDownloadRecordsNothingOfThatStep) {
+  env.setDictionary("JMDICT", {server->url("_slow/JMdict.gz?ms=50&chunk=512")}, true, 0);
+  std::thread canceller;
+  DictManagement::ProgressCallback cancelling = [&](int percent, const char* token) {
+    calls.emplace_back(percent, token);
+    if (std::string(token) == "dict.jmdict")
+      canceller = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        DictManagement::cancelUpdate();
+      });
+  };
+  const auto report = DictManagement::updateDatabasesDetailed(cancelling);
+  if (canceller.joinable()) canceller.join();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_EQ(report.updated, (std::vector<std::string>{"JLPT"}));
+  EXPECT_TRUE(report.failed.empty());
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), (std::pair<int, std::string>{20, "cancelling"}));
+}
+
+TEST_F(UpdateRunOnServedSources, DisabledByNameSaysSoOnStandardError) {
+  const char* names[] = {"wordnet synonyms", "kanji-vg", "Tatoeba", "JMDICT"};
+  env.setDictionary("JMDICT", {server->url("JMdict.gz")}, false, 0);
+  for (const char* name : names) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DictManagement::updateOneDictionary(name, false)) << name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto* entry = DictManagement::findRegistryEntry(name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(err, std::string("Dictionary '") + entry->name +
+                       "' is disabled in settings.\n  Re-run with --force to enable and download.\n")
+        << name;
+  }
+  EXPECT_TRUE(DictManagement::isJmDictEmpty());
+}
+
+// A kanji that the XML names and the archive lacks: the compiler throws.
+// The full update records the step as failed; the named update lets it out.
+TEST_F(UpdateRunOnServedSources, RealDataCompilerExceptionFailsTheStepOrReachesTheCaller) {
+  VELRA_REQUIRE_DATA_FILE(xml, "kanjivg/kanjivg.xml.gz");
+  fs::copy_file(xml, served.file("kanjivg.xml.gz"));
+  velra_test::makeZip(served.file("kanjivg.zip"),
+                      {{"kanji/04e00.svg", velra_test::readFile(std::string(VELRA_TEST_FIXTURES_DIR) +
+                                                               "/kanjivg/sample/04e00.svg")}});
+  env.setDictionary("KANJI_VG", {server->url("kanjivg.zip"), server->url("kanjivg.xml.gz")}, true, 0);
+  tinylog::Capture log;
+  const auto report = DictManagement::updateDatabasesDetailed(progress);
+  EXPECT_EQ(report.failed, (std::vector<std::string>{"KANJI_VG"}));
+  bool line = false;
+  for (const auto& text : log.texts()) line = line || text.rfind("Dictionary KANJI_VG threw during update: ", 0) == 0;
+  EXPECT_TRUE(line);
+  EXPECT_ANY_THROW(DictManagement::updateKanjiVG(true));
 }
 
 }  // namespace
