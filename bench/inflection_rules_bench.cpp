@@ -32,7 +32,7 @@ const char* kSetUp = R"(
     local class, word = w[1], w[2]
     local instance = assert(class:new(word))
     for name, member in pairs(class) do
-      local helper = name == 'new' or name == 'reset' or name:match('^is') or name:match('^get')
+      local helper = name == 'new' or name == 'reset' or name:match('^is') or name:match('^get') or name:match('^has')
       if type(member) == 'function' and not helper then
         _benchCalls[#_benchCalls + 1] = { instance, name }
         empty[name] = function(self) return '' end
