@@ -48,25 +48,8 @@ struct TransferContext {
   const CorpusCancel* cancel;
 };
 
-struct TextSink {
-  std::string text;
-  bool overflow = false;
-};
-
 size_t writeToFile(char* data, size_t size, size_t count, void* file) {
   return std::fwrite(data, size, count, static_cast<FILE*>(file));
-}
-
-// The manifest is small; an answer beyond the bound fails the read.
-size_t appendToSink(char* data, size_t size, size_t count, void* sink) {
-  auto* s = static_cast<TextSink*>(sink);
-  const size_t bytes = size * count;
-  if (s->text.size() + bytes > kManifestLimitBytes) {
-    s->overflow = true;
-    return 0;
-  }
-  s->text.append(data, bytes);
-  return bytes;
 }
 
 int transferProgress(void* context, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
@@ -79,15 +62,8 @@ int transferProgress(void* context, curl_off_t total, curl_off_t done, curl_off_
   return 0;
 }
 
-struct CurlHandle {
-  CURL* handle = curl_easy_init();
-  ~CurlHandle() {
-    if (handle) curl_easy_cleanup(handle);
-  }
-};
-
-bool httpGet(const std::string& url, FILE* file, TextSink* sink, TransferContext* context, std::string& error) {
-  CurlHandle curl;
+bool httpGet(const std::string& url, FILE* file, BoundedText* sink, TransferContext* context, std::string& error) {
+  CurlEasy curl;
   if (!curl.handle) {
     error = "curl unavailable";
     return false;
@@ -106,7 +82,7 @@ bool httpGet(const std::string& url, FILE* file, TextSink* sink, TransferContext
     curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, file);
   } else {
-    curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToSink);
+    curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToBoundedText);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, sink);
   }
   if (context) {
@@ -208,7 +184,7 @@ CorpusFetchResult fetchPublishedCorpus(const std::string& manifestUrl, const std
   CorpusFetchResult result;
   report(progress, "checking", -1);
 
-  TextSink manifestText;
+  BoundedText manifestText{{}, kManifestLimitBytes};
   std::string error;
   if (!httpGet(manifestUrl, nullptr, &manifestText, nullptr, error)) {
     result.error = "Could not read " + manifestUrl + ": " + error;

@@ -5,6 +5,14 @@ constexpr char kAllowedProtocols[] = "http,https";
 constexpr long kMaxRedirects = 10;
 }  // namespace
 
+size_t appendToBoundedText(char* data, size_t size, size_t count, void* boundedText) {
+  auto* sink = static_cast<BoundedText*>(boundedText);
+  const size_t bytes = size * count;
+  if (sink->text.size() + bytes > sink->limit) return 0;
+  sink->text.append(data, bytes);
+  return bytes;
+}
+
 void applyStandardTransferOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);

@@ -5,4 +5,29 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
+#include <string>
+
 void applyStandardTransferOptions(CURL* handle);
+
+// One libcurl easy handle, released on every path; `handle` is null when
+// libcurl could not make one.
+struct CurlEasy {
+  CURL* handle = curl_easy_init();
+  CurlEasy() = default;
+  ~CurlEasy() {
+    if (handle) curl_easy_cleanup(handle);
+  }
+  CurlEasy(const CurlEasy&) = delete;
+  CurlEasy& operator=(const CurlEasy&) = delete;
+};
+
+// A small document kept in memory: an answer beyond `limit` bytes fails
+// the transfer instead of growing without bound.
+struct BoundedText {
+  std::string text;
+  std::size_t limit = 1 << 20;
+};
+
+// libcurl's write callback for a BoundedText.
+size_t appendToBoundedText(char* data, size_t size, size_t count, void* boundedText);

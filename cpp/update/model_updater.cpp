@@ -14,6 +14,7 @@
 #include <memory>
 #include <system_error>
 
+#include "files/replace_file.h"
 #include "json/json_reader.h"
 #include "metrics/metrics.h"
 #include "net/tls_trust.h"
@@ -62,13 +63,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kManifestLimitBytes = 1 << 20;
 constexpr char kVersionFile[] = "models_version.txt";
 
-struct CurlHandle {
-  CURL* handle = curl_easy_init();
-  ~CurlHandle() {
-    if (handle) curl_easy_cleanup(handle);
-  }
-};
-
 bool isFileUrl(const std::string& url) { return url.size() > 6 && url.rfind("file://", 0) == 0; }
 
 bool isWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
@@ -79,14 +73,6 @@ std::string fileUrlToPath(const std::string& url) {
                      ((rest[1] >= 'A' && rest[1] <= 'Z') || (rest[1] >= 'a' && rest[1] <= 'z')) && rest[2] == ':';
   if (drive) rest.erase(0, 1);
   return rest;
-}
-
-size_t appendBounded(char* data, size_t size, size_t count, void* out) {
-  auto* text = static_cast<std::string*>(out);
-  const size_t bytes = size * count;
-  if (text->size() + bytes > kManifestLimitBytes) return 0;
-  text->append(data, bytes);
-  return bytes;
 }
 
 size_t writeToStream(char* data, size_t size, size_t count, void* out) {
@@ -111,14 +97,17 @@ bool fetchText(const std::string& url, std::string& out) {
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad() && out.size() <= kManifestLimitBytes;
   }
-  CurlHandle curl;
+  CurlEasy curl;
   if (!curl.handle) return false;
   setCommonOptions(curl.handle, url);
   curl_easy_setopt(curl.handle, CURLOPT_TIMEOUT, 120L);
   curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendBounded);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &out);
-  return curl_easy_perform(curl.handle) == CURLE_OK;
+  BoundedText body{{}, kManifestLimitBytes};
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToBoundedText);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
+  if (curl_easy_perform(curl.handle) != CURLE_OK) return false;
+  out = std::move(body.text);
+  return true;
 }
 
 // One staged file: copied from a local file only when the manifest itself
@@ -134,7 +123,7 @@ bool stageFile(const ModelFile& file, const fs::path& target, bool localManifest
   bool ok = false;
   {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    CurlHandle curl;
+    CurlEasy curl;
     if (!out || !curl.handle) return false;
     setCommonOptions(curl.handle, file.url);
     curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 180L);
@@ -153,19 +142,9 @@ void removeTree(const fs::path& path) {
   fs::remove_all(path, ec);
 }
 
-// Temporary name, sync, rename: a reader never sees half a version file.
+// Through the shared writer: a reader never sees half a version file.
 void writeVersionFile(const fs::path& folder, const std::string& version) {
-  std::string temp = (folder / kVersionFile).string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return;
-  const std::string text = version + "\n";
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ::fchmod(fd, 0644);
-  ::close(fd);
-  std::error_code ec;
-  if (ok) fs::rename(temp, folder / kVersionFile, ec);
-  if (!ok || ec) fs::remove(temp, ec);
+  Files::replaceFile((folder / kVersionFile).string(), version + "\n", 0644);
 }
 
 bool safeFileName(const std::string& name) {

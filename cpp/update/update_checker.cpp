@@ -26,13 +26,6 @@ namespace {
 constexpr char kUserAgent[] = "VelraDesk-Updater/1.0";
 constexpr std::size_t kDocumentLimitBytes = 1 << 20;
 
-struct CurlHandle {
-  CURL* handle = curl_easy_init();
-  ~CurlHandle() {
-    if (handle) curl_easy_cleanup(handle);
-  }
-};
-
 // --- the update description: a flat object, read as the publisher writes it
 
 using Members = std::vector<std::pair<std::string, std::string>>;
@@ -133,16 +126,9 @@ std::vector<std::int32_t> versionParts(const std::string& version) {
 
 // --- transfers ----------------------------------------------------------------
 
-struct TextSink {
-  std::string text;
-};
-
+// A description is a few hundred bytes; more than the bound fails the check.
 size_t appendToString(char* data, size_t size, size_t count, void* sink) {
-  auto* s = static_cast<TextSink*>(sink);
-  const size_t bytes = size * count;
-  if (s->text.size() + bytes > kDocumentLimitBytes) return 0;  // a description is a few hundred bytes
-  s->text.append(data, bytes);
-  return bytes;
+  return appendToBoundedText(data, size, count, sink);
 }
 
 int transferAborted(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -204,7 +190,7 @@ UpdateInfo checkForUpdate(const std::string& currentVersion, const std::string& 
                           const std::atomic<bool>* cancel) {
   VELRA_TIMED();
   UpdateInfo info;
-  CurlHandle curl;
+  CurlEasy curl;
   if (!curl.handle) {
     info.error = "Failed to initialize libcurl";
     return info;
@@ -212,7 +198,7 @@ UpdateInfo checkForUpdate(const std::string& currentVersion, const std::string& 
   const std::string trust = setupTlsTrust(curl.handle, Settings::getResourcesDir());
   VLOG_DEBUG("Update check TLS trust: {}\n", trust);
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  TextSink body;
+  BoundedText body{{}, kDocumentLimitBytes};
   curl_easy_setopt(curl.handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.handle, CURLOPT_HTTPGET, 1L);
@@ -319,7 +305,7 @@ std::string downloadFile(const std::string& url, const std::string& destPath, co
     long status = 0;
     bool closed = false;
     {
-      CurlHandle curl;
+      CurlEasy curl;
       if (curl.handle) {
         const std::string trust = setupTlsTrust(curl.handle, Settings::getResourcesDir());
         VLOG_DEBUG("Update check TLS trust: {}\n", trust);
