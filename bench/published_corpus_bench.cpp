@@ -23,9 +23,13 @@
 #include "dicts/published_corpus.h"
 #include "support/bench_folder.h"
 #include "support/local_http_server.h"
+#include "support/raw_transfer.h"
 #include "support/raw_unpack.h"
 
 namespace {
+
+using velra_bench::bareGet;
+using velra_bench::sha256sum;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -35,17 +39,6 @@ bool ci() { return std::getenv("CI") != nullptr; }
 std::size_t corpusBytes() { return ci() ? (4u << 20) : (100u << 20); }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-std::string sha256sum(const std::string& path) {
-  const std::string command = "sha256sum -b '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char line[160] = {};
-  if (pipe) {
-    if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
-    ::pclose(pipe);
-  }
-  return std::string(line).substr(0, 64);
-}
 
 bool fsyncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
@@ -214,23 +207,6 @@ void BM_SettlePendingAgainstCopy(benchmark::State& state) {
   reportAgainstCopy(state, library, floor, "settle");
 }
 BENCHMARK(BM_SettlePendingAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-size_t bareWrite(char* data, size_t size, size_t count, void* stream) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(stream));
-}
-
-bool bareGet(const std::string& url, const std::string& target) {
-  CURL* handle = curl_easy_init();
-  FILE* file = std::fopen(target.c_str(), "wb");
-  if (!handle || !file) return false;
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, bareWrite);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
-  const bool ok = curl_easy_perform(handle) == CURLE_OK;
-  std::fclose(file);
-  curl_easy_cleanup(handle);
-  return ok;
-}
 
 // The whole fetch in a child; its peak RSS in KiB, or -1 when it failed.
 long fetchInChild() {

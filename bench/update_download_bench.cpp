@@ -22,10 +22,14 @@
 
 #include "support/bench_folder.h"
 #include "support/local_http_server.h"
+#include "support/raw_transfer.h"
 #include "update/model_updater.h"
 #include "update/update_checker.h"
 
 namespace {
+
+using velra_bench::bareGet;
+using velra_bench::sha256sum;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,17 +53,6 @@ void writeNoise(const fs::path& path, std::size_t bytes, std::uint32_t seed) {
     block[0] = static_cast<char>(n >> 20);
     out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - n)));
   }
-}
-
-std::string sha256sum(const std::string& path) {
-  const std::string command = "sha256sum -b '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char line[160] = {};
-  if (pipe) {
-    if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
-    ::pclose(pipe);
-  }
-  return std::string(line).substr(0, 64);
 }
 
 struct Served {
@@ -97,24 +90,6 @@ struct Served {
 Served& served() {
   static Served s;
   return s;
-}
-
-size_t bareWrite(char* data, size_t size, size_t count, void* stream) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(stream));
-}
-
-// The floor's transfer: one easy GET into a file, nothing else.
-bool bareGet(const std::string& url, const std::string& target) {
-  CURL* handle = curl_easy_init();
-  FILE* file = std::fopen(target.c_str(), "wb");
-  if (!handle || !file) return false;
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, bareWrite);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
-  const bool ok = curl_easy_perform(handle) == CURLE_OK;
-  std::fclose(file);
-  curl_easy_cleanup(handle);
-  return ok;
 }
 
 // downloadFile in a child process; the child's peak RSS in KiB, or -1 when

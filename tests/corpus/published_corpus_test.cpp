@@ -24,16 +24,13 @@
 
 namespace {
 
+using velra_test::sha256sumOf;
+
 namespace fs = std::filesystem;
 using DictManagement::CorpusInstall;
 using DictManagement::fetchPublishedCorpus;
 using velra_test::LocalHttpServer;
 using velra_test::TempDir;
-
-std::string sha256sumOf(const fs::path& path) {
-  const auto r = velra_test::runProgramCapturing({"/usr/bin/sha256sum", "-b", path.string()});
-  return r.out.substr(0, 64);
-}
 
 // A real SQLite corpus padded past 1 MiB; `marker` tells two apart.
 void writeCorpus(const fs::path& path, const std::string& marker) {

@@ -55,4 +55,9 @@ ProgramResult runProgramCapturing(std::vector<std::string> const& argv, std::str
   return result;
 }
 
+std::string sha256sumOf(std::string const& path) {
+  const ProgramResult r = runProgramCapturing({"/usr/bin/sha256sum", "-b", path});
+  return r.exitCode == 0 ? r.out.substr(0, 64) : std::string();
+}
+
 }  // namespace velra_test

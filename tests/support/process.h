@@ -19,6 +19,10 @@ struct ProgramResult {
 
 // Runs the program at argv[0] (a path, not searched) and collects what it
 // wrote; runs in `workDir` when it is not empty.
+// The system's sha256sum of the file at path: 64 lower-case hex digits, or ""
+// when it could not be run.
+std::string sha256sumOf(std::string const& path);
+
 ProgramResult runProgramCapturing(std::vector<std::string> const& argv,
                                   std::string const& workDir = "");
 

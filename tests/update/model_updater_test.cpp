@@ -16,13 +16,9 @@
 
 namespace {
 
-using velra_test::TempDir;
+using velra_test::sha256sumOf;
 
-std::string sha256sumOf(const std::string& path) {
-  const auto r = velra_test::runProgramCapturing({"/usr/bin/sha256sum", "-b", path});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return r.out.substr(0, 64);
-}
+using velra_test::TempDir;
 
 std::string patterned(std::size_t size) {
   std::string bytes(size, '\0');

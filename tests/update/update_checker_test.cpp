@@ -20,6 +20,8 @@
 
 namespace {
 
+using velra_test::sha256sumOf;
+
 namespace fs = std::filesystem;
 using velra_test::LocalHttpServer;
 using velra_test::TempDir;
@@ -135,10 +137,6 @@ TEST_F(UpdateServer, HttpsNeedsTheServersAuthority) {
   }
   velra_test::ScopedEnv bundle("CURL_CA_BUNDLE", ca.caCert.c_str());
   EXPECT_TRUE(Update::checkForUpdate("1.0", server.url("update.json"), nullptr).available);
-}
-
-std::string sha256sumOf(const fs::path& path) {
-  return velra_test::runProgramCapturing({"/usr/bin/sha256sum", "-b", path.string()}).out.substr(0, 64);
 }
 
 std::string installerBytes(std::size_t size) {
