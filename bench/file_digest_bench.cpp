@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/bench_folder.h"
+#include "support/raw_transfer.h"
 #include "update/model_updater.h"
 
 namespace {
@@ -31,16 +32,7 @@ struct DigestFile {
     out.close();
     digest = sha256sum();
   }
-  std::string sha256sum() const {
-    std::string command = "sha256sum -b '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char line[128] = {};
-    if (pipe) {
-      if (!std::fgets(line, sizeof line, pipe)) line[0] = 0;
-      ::pclose(pipe);
-    }
-    return std::string(line).substr(0, 64);
-  }
+  std::string sha256sum() const { return velra_bench::sha256sum(path); }
 };
 
 DigestFile& file() {
