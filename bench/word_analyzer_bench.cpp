@@ -20,21 +20,14 @@
 #include "grammar/word_analyzer.h"
 #include "search/dict_search.h"
 #include "support/bench_folder.h"
-#include "support/inflected_words.h"
+#include "support/call_times.h"
 #include "support/lua_bench.h"
 #include "support/real_grammar_corpus.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-double quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
-}
+using velra_bench::Clock;
+using velra_bench::quantile;
 
 struct Fixture {
   velra_bench::BenchFolder folder;
@@ -44,10 +37,7 @@ struct Fixture {
   std::unique_ptr<SQLite::Database> raw;
 
   Fixture() {
-    words = velra_test::uniDicInflectedWords();
-    const auto& edict = velra_test::edictInflectedWords();
-    words.insert(words.end(), edict.begin(), edict.end());
-    if (std::getenv("CI") && words.size() > 200) words.resize(200);
+    words = velra_bench::bothInflectedWordLists();
     const std::string main = velra_bench::makeRealGrammarCorpus(folder, words);
     L = velra_bench::benchLuaState(folder, main);
     Search::DictSearch::sharedInstance();
@@ -75,7 +65,7 @@ void BM_AnalyzerReused(benchmark::State& state) {
     for (const std::string& word : f.words) {
       const auto t = Clock::now();
       benchmark::DoNotOptimize(analyzer.analyze(word));
-      times.push_back(us(Clock::now() - t));
+      times.push_back(velra_bench::microseconds(Clock::now() - t));
     }
   }
   state.counters["words"] = double(f.words.size());
@@ -130,7 +120,7 @@ void BM_RawSqliteFloor(benchmark::State& state) {
         unidic.bind(1, candidate);
         while (unidic.executeStep()) benchmark::DoNotOptimize(unidic.getColumn(1).getText());
       }
-      times.push_back(us(Clock::now() - t));
+      times.push_back(velra_bench::microseconds(Clock::now() - t));
     }
   }
   state.counters["median_us"] = quantile(times, 0.5);

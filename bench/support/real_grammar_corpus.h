@@ -15,9 +15,20 @@
 #include "corpus/corpus_tables.h"
 #include "data_file.h"
 #include "support/jmdict_xml_corpus.h"
+#include "support/inflected_words.h"
 #include "support/unidic_lexicon.h"
 
 namespace velra_bench {
+
+// Both real inflected-word lists, UniDic's then EDICT's; with CI set, their
+// first 200 words.
+inline std::vector<std::string> bothInflectedWordLists() {
+  std::vector<std::string> words = velra_test::uniDicInflectedWords();
+  const auto& edict = velra_test::edictInflectedWords();
+  words.insert(words.end(), edict.begin(), edict.end());
+  if (std::getenv("CI") && words.size() > 200) words.resize(200);
+  return words;
+}
 
 // Returns the main corpus's path.
 inline std::string makeRealGrammarCorpus(const BenchFolder& folder, const std::vector<std::string>& surfaces) {

@@ -222,12 +222,10 @@ Impl::ValidationResult Impl::validateViaUniDic(const Candidate& candidate) const
   try {
     Search::DictSearch::UNIDICT& unidict = *search->unidict;
     // The cheapest row of the surface: the lowest id is often another word
-    // (来る's first row is 来たる, する's is 擦る).
-    std::optional<Search::UniDicEntry> entry = unidict.lookup_cheapest(candidate.text);
-    if (!entry) {
-      const std::vector<std::uint32_t> ids = unidict.lookup(candidate.text);
-      if (!ids.empty()) entry = unidict.get_entry(ids.front());
-    }
+    // (来る's first row is 来たる, する's is 擦る). It falls back to the lemma,
+    // so a miss means no row that `lookup` would find either: asking it again
+    // only cost every rejected candidate one more query.
+    const std::optional<Search::UniDicEntry> entry = unidict.lookup_cheapest(candidate.text);
     if (!entry) return {};
     ValidationResult result;
     result.valid = true;

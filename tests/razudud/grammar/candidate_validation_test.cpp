@@ -13,6 +13,7 @@
 #include "settings/paths.h"
 #include "support/grammar_corpus.h"
 #include "support/settings_env.h"
+#include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
 namespace {
@@ -117,6 +118,16 @@ TEST_F(CandidateValidation, UniDicTakesTheCheapestRow) {
     EXPECT_EQ(v.lemma, c.lemma);
     EXPECT_EQ(v.surface, c.text);
   }
+  // A lemma that is no surface is still found; a word without rows is
+  // rejected by the one cheapest-row query, with no second look-up.
+  const auto byLemma = analysis.validateViaUniDic({"ガソリン-gasoline", Type::Input, false});
+  ASSERT_TRUE(byLemma.valid);
+  EXPECT_EQ(byLemma.surface, "ガソリン");
+  const std::uint64_t lookups = velra_test::timedCalls("lookup");
+  const std::uint64_t cheapest = velra_test::timedCalls("lookup_cheapest");
+  EXPECT_FALSE(analysis.validateViaUniDic({"ねこねこねこ", Type::Input, false}).valid);
+  EXPECT_EQ(velra_test::timedCalls("lookup"), lookups);
+  EXPECT_GT(velra_test::timedCalls("lookup_cheapest"), cheapest);
 }
 
 TEST_F(CandidateValidation, NounPlusSuru) {
