@@ -16,7 +16,6 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +39,7 @@ namespace {
 
 using velra_bench::Clock;
 using velra_bench::quantile;
+using Impl = Grammar::WordAnalyzer::Impl;
 
 bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
