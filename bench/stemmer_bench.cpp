@@ -11,32 +11,22 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "grammar/stemmer.h"
 #include "search/dict_search.h"
 #include "support/bench_folder.h"
-#include "support/inflected_words.h"
+#include "support/call_times.h"
 #include "support/lua_bench.h"
 #include "support/real_grammar_corpus.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using velra_bench::Clock;
+using velra_bench::microseconds;
+using velra_bench::quantile;
 
 struct Fixture {
   velra_bench::BenchFolder folder;
@@ -48,11 +38,7 @@ struct Fixture {
   std::vector<double> coldUs;
 
   Fixture() {
-    const bool ci = std::getenv("CI") != nullptr;
-    words = velra_test::uniDicInflectedWords();
-    const auto& edict = velra_test::edictInflectedWords();
-    words.insert(words.end(), edict.begin(), edict.end());
-    if (ci && words.size() > 300) words.resize(300);
+    words = velra_bench::bothInflectedWordLists(300);
     const std::string main = velra_bench::makeRealGrammarCorpus(folder, words);
     L = velra_bench::benchLuaState(folder, main);
     Search::DictSearch::sharedInstance();
@@ -87,8 +73,8 @@ void BM_StemmerSteadyState(benchmark::State& state) {
     }
   }
   state.counters["words"] = double(f.words.size());
-  state.counters["median_us"] = median(times);
-  state.counters["cold_median_us"] = median(f.coldUs);
+  state.counters["median_us"] = quantile(times, 0.5);
+  state.counters["cold_median_us"] = quantile(f.coldUs, 0.5);
   state.counters["first_require_ms"] = f.requireUs / 1000;
 }
 
@@ -122,7 +108,7 @@ void BM_RawSqliteFloor(benchmark::State& state) {
       times.push_back(microseconds(Clock::now() - t));
     }
   }
-  state.counters["median_us"] = median(times);
+  state.counters["median_us"] = quantile(times, 0.5);
 }
 
 void BM_LuaHeapAfterDistinctWords(benchmark::State& state) {

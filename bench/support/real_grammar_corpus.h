@@ -21,12 +21,12 @@
 namespace velra_bench {
 
 // Both real inflected-word lists, UniDic's then EDICT's; with CI set, their
-// first 200 words.
-inline std::vector<std::string> bothInflectedWordLists() {
+// first `smokeWords` words.
+inline std::vector<std::string> bothInflectedWordLists(std::size_t smokeWords = 200) {
   std::vector<std::string> words = velra_test::uniDicInflectedWords();
   const auto& edict = velra_test::edictInflectedWords();
   words.insert(words.end(), edict.begin(), edict.end());
-  if (std::getenv("CI") && words.size() > 200) words.resize(200);
+  if (std::getenv("CI") && words.size() > smokeWords) words.resize(smokeWords);
   return words;
 }
 
