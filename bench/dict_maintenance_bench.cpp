@@ -210,22 +210,24 @@ void report(benchmark::State& state, Clock::duration library, Clock::duration fl
   state.counters["fixture_build_s"] = corpus().buildSeconds;
 }
 
-void BM_ReindexAgainstRawSqlite(benchmark::State& state) {
+// One maintenance call on a fresh copy, next to its raw steps on another copy
+// over a connection set up as the corpus's; both end with VACUUM and a
+// checkpoint, as the library's calls do.
+template <typename Call, typename RawSteps>
+void againstRawSqlite(benchmark::State& state, const char* name, Call&& call, RawSteps&& rawSteps) {
   auto& c = corpus();
   Clock::duration library{}, floor{};
   for (auto _ : state) {
     c.copies();
     const auto t0 = Clock::now();
-    const bool ok = DictManagement::reindexDatabases();
+    const bool ok = call();
     const auto t1 = Clock::now();
     if (!ok) {
-      state.SkipWithError("reindexDatabases failed");
+      state.SkipWithError((std::string(name) + " failed").c_str());
       break;
     }
     sqlite3* db = Corpus::openLikeTheCorpus(c.raw);
-    for (const auto& name : Corpus::column(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL;"))
-      Corpus::exec(db, "DROP INDEX \"" + name + "\";");
-    for (const auto& sql : c.indexSql) Corpus::exec(db, sql);
+    rawSteps(db);
     Corpus::exec(db, "VACUUM;");
     Corpus::exec(db, "PRAGMA wal_checkpoint;");
     sqlite3_close(db);
@@ -236,35 +238,24 @@ void BM_ReindexAgainstRawSqlite(benchmark::State& state) {
   c.dropCopies();
   report(state, library, floor, 1.1);
 }
+
+void BM_ReindexAgainstRawSqlite(benchmark::State& state) {
+  againstRawSqlite(state, "reindexDatabases", DictManagement::reindexDatabases, [](sqlite3* db) {
+    for (const auto& name : Corpus::column(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL;"))
+      Corpus::exec(db, "DROP INDEX \"" + name + "\";");
+    for (const auto& sql : corpus().indexSql) Corpus::exec(db, sql);
+  });
+}
 BENCHMARK(BM_ReindexAgainstRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RemoveDictionariesAgainstRawSqlite(benchmark::State& state) {
-  auto& c = corpus();
-  Clock::duration library{}, floor{};
-  for (auto _ : state) {
-    c.copies();
-    const auto t0 = Clock::now();
-    const bool ok = DictManagement::removeDictionaries();
-    const auto t1 = Clock::now();
-    if (!ok) {
-      state.SkipWithError("removeDictionaries failed");
-      break;
-    }
-    sqlite3* db = Corpus::openLikeTheCorpus(c.raw);
+  againstRawSqlite(state, "removeDictionaries", DictManagement::removeDictionaries, [](sqlite3* db) {
     std::string batch;
     for (const auto& name : Corpus::column(db, "SELECT name FROM pragma_table_list WHERE schema='main' AND type IN "
                                                "('table','virtual') AND name NOT LIKE 'sqlite_%';"))
       batch += "DROP TABLE \"" + name + "\";";
     Corpus::exec(db, batch);
-    Corpus::exec(db, "VACUUM;");
-    Corpus::exec(db, "PRAGMA wal_checkpoint;");
-    sqlite3_close(db);
-    const auto t2 = Clock::now();
-    library += t1 - t0;
-    floor += t2 - t1;
-  }
-  c.dropCopies();
-  report(state, library, floor, 1.1);
+  });
 }
 BENCHMARK(BM_RemoveDictionariesAgainstRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
