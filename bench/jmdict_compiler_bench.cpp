@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_tables.h"
@@ -26,7 +27,7 @@
 #include "dicts/unpacker.h"
 #include "support/bench_folder.h"
 #include "support/child_step.h"
-#include "support/compiler_env.h"
+#include "support/compile_step.h"
 #include "support/data_file.h"
 #include "support/local_http_server.h"
 
@@ -80,13 +81,9 @@ Source& source() {
 }
 
 velra_bench::StepResult compileStep(bool streaming) {
-  Source& s = source();
-  return velra_bench::inChild([&] {
-    velra_test::CompilerEnv env;
-    env.setDictionary("JMDICT", {s.server->url("JMdict.gz")}, true, 0);
-    if (streaming) return JmdictCompilerV2::Create("")->compile(true) == Compiled ? 0 : 1;
-    return JmdictCompilerPtr("")->compile(true) == Compiled ? 0 : 1;
-  });
+  const std::vector<std::string> urls{source().server->url("JMdict.gz")};
+  if (streaming) return velra_bench::compileInChild("JMDICT", urls, [] { return JmdictCompilerV2::Create(""); });
+  return velra_bench::compileInChild("JMDICT", urls, [] { return JmdictCompilerPtr(""); });
 }
 
 velra_bench::StepResult readerPass() {
@@ -155,9 +152,7 @@ void BM_JmdictCompilerV2(benchmark::State& state) {
     const auto b = rawInserts();
     const auto c = gunzip();
     const auto compile = compileStep(true);
-    state.SetIterationTime(compile.seconds);
-    state.counters["compile_s"] = compile.seconds;
-    state.counters["compile_peak_MiB"] = compile.peakMiB;
+    velra_bench::reportCompile(state, compile);
     state.counters["floor_reader_s"] = a.seconds;
     state.counters["floor_sqlite_s"] = b.seconds;
     state.counters["floor_gunzip_s"] = c.seconds;
@@ -175,9 +170,7 @@ void BM_JmdictCompiler(benchmark::State& state) {
     const auto floor = wholeDocumentRead();
     const auto streaming = compileStep(true);
     const auto whole = compileStep(false);
-    state.SetIterationTime(whole.seconds);
-    state.counters["compile_s"] = whole.seconds;
-    state.counters["compile_peak_MiB"] = whole.peakMiB;
+    velra_bench::reportCompile(state, whole);
     state.counters["floor_read_s"] = floor.seconds;
     state.counters["floor_read_peak_MiB"] = floor.peakMiB;
     state.counters["streaming_s"] = streaming.seconds;

@@ -15,7 +15,7 @@
 #include "dicts/unpacker.h"
 #include "support/bench_folder.h"
 #include "support/child_step.h"
-#include "support/compiler_env.h"
+#include "support/compile_step.h"
 #include "support/local_http_server.h"
 
 namespace {
@@ -48,14 +48,9 @@ void BM_KanjiDictCompiler(benchmark::State& state) {
   Source& s = source();
   for (auto _ : state) {
     const auto floor = velra_bench::inChild([&] { return ConfinedXml::readFile(s.unpacked, kParseOptions) ? 0 : 1; });
-    const auto compile = velra_bench::inChild([&] {
-      velra_test::CompilerEnv env;
-      env.setDictionary("KANJIDICT", {s.server->url("kanjidic2.xml.gz")}, true, 0);
-      return KanjiDictCompilerPtr("")->compile(true) == Compiled ? 0 : 1;
-    });
-    state.SetIterationTime(compile.seconds);
-    state.counters["compile_s"] = compile.seconds;
-    state.counters["compile_peak_MiB"] = compile.peakMiB;
+    const auto compile = velra_bench::compileInChild("KANJIDICT", {s.server->url("kanjidic2.xml.gz")},
+                                                     [] { return KanjiDictCompilerPtr(""); });
+    velra_bench::reportCompile(state, compile);
     state.counters["floor_read_s"] = floor.seconds;
     state.counters["floor_read_peak_MiB"] = floor.peakMiB;
     state.counters["peak_over_floor_MiB"] = compile.peakMiB - floor.peakMiB;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "corpus/confined_xml.h"
 #include "dicts/kanji_vg_dict_compiler_dom.h"
@@ -20,7 +21,7 @@
 #include "dicts/unpacker.h"
 #include "support/bench_folder.h"
 #include "support/child_step.h"
-#include "support/compiler_env.h"
+#include "support/compile_step.h"
 #include "support/data_file.h"
 #include "support/local_http_server.h"
 
@@ -53,12 +54,9 @@ Source& source() {
 
 velra_bench::StepResult compileStep(bool streaming) {
   Source& s = source();
-  return velra_bench::inChild([&] {
-    velra_test::CompilerEnv env;
-    env.setDictionary("KANJI_VG", {s.server->url("kanjivg.zip"), s.server->url("kanjivg.xml.gz")}, true, 0);
-    if (streaming) return KanjiVgDictCompilerV2::Create("")->compile(true) == Compiled ? 0 : 1;
-    return KanjiVgDictCompilerPtr("")->compile(true) == Compiled ? 0 : 1;
-  });
+  const std::vector<std::string> urls{s.server->url("kanjivg.zip"), s.server->url("kanjivg.xml.gz")};
+  if (streaming) return velra_bench::compileInChild("KANJI_VG", urls, [] { return KanjiVgDictCompilerV2::Create(""); });
+  return velra_bench::compileInChild("KANJI_VG", urls, [] { return KanjiVgDictCompilerPtr(""); });
 }
 
 velra_bench::StepResult floor() {
@@ -86,9 +84,7 @@ void BM_KanjiVgDictCompilerV2(benchmark::State& state) {
   for (auto _ : state) {
     const auto f = floor();
     const auto compile = compileStep(true);
-    state.SetIterationTime(compile.seconds);
-    state.counters["compile_s"] = compile.seconds;
-    state.counters["compile_peak_MiB"] = compile.peakMiB;
+    velra_bench::reportCompile(state, compile);
     state.counters["floor_s"] = f.seconds;
     state.counters["ratio_to_floor"] = compile.seconds / f.seconds;
   }
@@ -99,9 +95,7 @@ void BM_KanjiVgDictCompilerDom(benchmark::State& state) {
   for (auto _ : state) {
     const auto streaming = compileStep(true);
     const auto whole = compileStep(false);
-    state.SetIterationTime(whole.seconds);
-    state.counters["compile_s"] = whole.seconds;
-    state.counters["compile_peak_MiB"] = whole.peakMiB;
+    velra_bench::reportCompile(state, whole);
     state.counters["streaming_s"] = streaming.seconds;
     state.counters["ratio_to_streaming"] = whole.seconds / streaming.seconds;
   }
