@@ -99,11 +99,8 @@ void BM_BatchThroughFlatFunctions(benchmark::State& state) {
 }
 
 std::string const& sessionStore() {
-  static std::string const path = [] {
-    std::string p = folder().file("session.db3");
-    velra_bench::fillStudyItems(p, velra_bench::ankiScale(20000));
-    return p;
-  }();
+  static std::string const path =
+      velra_bench::studyItemStore(folder().file("session.db3"), velra_bench::ankiScale(20000));
   return path;
 }
 

@@ -75,11 +75,7 @@ void BM_UpsertStudyItem_RawSqlite(benchmark::State& state) {
 }
 
 std::string const& listedStore() {
-  static std::string const path = [] {
-    std::string p = folder().file("listed.db3");
-    velra_bench::fillStudyItems(p, kListed);
-    return p;
-  }();
+  static std::string const path = velra_bench::studyItemStore(folder().file("listed.db3"), kListed);
   return path;
 }
 
@@ -89,12 +85,7 @@ void BM_ListStudyItemsByDeck(benchmark::State& state) {
 }
 
 void BM_ListStudyItemsByDeck_RawSqlite(benchmark::State& state) {
-  sqlite3* db = rawStore(listedStore());
-  sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, velra_bench::deckListingSql().c_str(), -1, &q, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(velra_bench::rawReadDeck(q, "Vocab"));
-  sqlite3_finalize(q);
-  sqlite3_close(db);
+  velra_bench::rawDeckReads(state, rawStore(listedStore()));
 }
 
 }  // namespace

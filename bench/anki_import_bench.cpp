@@ -151,11 +151,8 @@ void BM_ImportPeakRss(benchmark::State& state) {
 }
 
 std::string const& sessionStore() {
-  static std::string const path = [] {
-    std::string p = folder().file("session.db3");
-    velra_bench::fillStudyItems(p, velra_bench::ankiScale(20000));
-    return p;
-  }();
+  static std::string const path =
+      velra_bench::studyItemStore(folder().file("session.db3"), velra_bench::ankiScale(20000));
   return path;
 }
 
@@ -172,11 +169,7 @@ void BM_SessionItems(benchmark::State& state) {
 void BM_SessionItems_RawSqlite(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open(sessionStore().c_str(), &db);
-  sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, velra_bench::deckListingSql().c_str(), -1, &q, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(velra_bench::rawReadDeck(q, "Vocab"));
-  sqlite3_finalize(q);
-  sqlite3_close(db);
+  velra_bench::rawDeckReads(state, db);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // SQLite read of one deck's rows that touches every column.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sqlite3.h>
 
@@ -60,10 +61,12 @@ inline Anki::StudyItem benchStudyItem(int i, std::string deck) {
   return it;
 }
 
-// A store at `path` with `count` items, every fourth in the deck "Vocab".
-inline void fillStudyItems(std::string const& path, int count) {
+// A store at `path` with `count` items, every fourth in the deck "Vocab";
+// returns the path.
+inline std::string studyItemStore(std::string const& path, int count) {
   Anki::AcStore store(path);
   for (int i = 0; i < count; ++i) store.upsertStudyItem(benchStudyItem(i, i % 4 == 0 ? "Vocab" : "Other"));
+  return path;
 }
 
 // One pass over the deck's rows as the store's listing reads them.
@@ -83,6 +86,16 @@ inline std::size_t rawReadDeck(sqlite3_stmt* q, char const* deck) {
 
 inline std::string deckListingSql() {
   return std::string(Anki::StoreSql::kSelectStudyItems) + " WHERE deck_name = ? ORDER BY anki_note_id ASC";
+}
+
+// The raw floor of a listing of the deck "Vocab": each iteration one pass over
+// its rows on `db`, which is closed after.
+inline void rawDeckReads(benchmark::State& state, sqlite3* db) {
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, deckListingSql().c_str(), -1, &q, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(rawReadDeck(q, "Vocab"));
+  sqlite3_finalize(q);
+  sqlite3_close(db);
 }
 
 }  // namespace velra_bench
