@@ -13,6 +13,7 @@
 #include "luabind/lua_context.h"
 #include "settings/paths.h"
 #include "support/bench_folder.h"
+#include "support/folder_settings.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ struct State {
   velra_bench::BenchFolder folder;
   lua_State* L = nullptr;
   State() {
-    Settings::PathOverrides overrides;
-    overrides.configPath = folder.file("config.yml");
-    overrides.stateDir = folder.path().string();
-    Settings::setPathOverrides(overrides);
+    velra_bench::settingsInFolder(folder);
     Settings::setDatabasePathOverrides(folder.file("corpus.db3"), folder.file("user"));
     auto& context = LuaScripting::LuaContextManager::getInstance();
     L = context.getLuaState();

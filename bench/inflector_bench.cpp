@@ -20,6 +20,7 @@
 #include "search/dict_search.h"
 #include "settings/paths.h"
 #include "support/bench_folder.h"
+#include "support/folder_settings.h"
 #include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 
@@ -31,10 +32,7 @@ struct Fixture {
   std::vector<std::string> verbs;
 
   Fixture() {
-    Settings::PathOverrides overrides;
-    overrides.configPath = folder.file("config.yml");
-    overrides.stateDir = folder.path().string();
-    Settings::setPathOverrides(overrides);
+    velra_bench::settingsInFolder(folder);
     const std::string source = folder.file("source.db3");
     const std::string main = folder.file("main.db3");
     velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), source);

@@ -17,6 +17,7 @@
 #include "search/dict_search_jmdict.h"
 #include "settings/paths.h"
 #include "support/bench_folder.h"
+#include "support/folder_settings.h"
 #include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 
@@ -32,10 +33,7 @@ struct Fixture {
 
   Fixture() {
     // The hidden groups come from the settings: keep them in the folder.
-    Settings::PathOverrides overrides;
-    overrides.configPath = folder.file("config.yml");
-    overrides.stateDir = folder.path().string();
-    Settings::setPathOverrides(overrides);
+    velra_bench::settingsInFolder(folder);
     const std::string source = folder.file("source.db3");
     const std::string main = folder.file("main.db3");
     velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), source);

@@ -21,6 +21,7 @@
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
 #include "support/bench_folder.h"
+#include "support/folder_settings.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ velra_bench::BenchFolder& folder() {
 
 Settings::SettingsManager& settings() {
   static Settings::SettingsManager& s = [] () -> Settings::SettingsManager& {
-    Settings::PathOverrides overrides;
-    overrides.configPath = folder().file("config.yml");
-    overrides.stateDir = folder().path().string();
-    Settings::setPathOverrides(overrides);
+    velra_bench::settingsInFolder(folder());
     return Settings::SettingsManager::get();
   }();
   return s;

@@ -17,6 +17,7 @@
 #include "corpus/user_notes.h"
 #include "settings/paths.h"
 #include "support/bench_folder.h"
+#include "support/folder_settings.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ constexpr int kImportLines = 10000;
 velra_bench::BenchFolder& folder() {
   static velra_bench::BenchFolder f;
   static const bool pointed = [] {
-    Settings::PathOverrides overrides;
-    overrides.configPath = f.file("config.yml");
-    overrides.stateDir = f.path().string();
-    Settings::setPathOverrides(overrides);
+    velra_bench::settingsInFolder(f);
     std::filesystem::create_directories(f.path() / "user");
     Settings::setDatabasePathOverrides(f.file("corpus.db3"), f.file("user"));
     return true;

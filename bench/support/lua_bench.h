@@ -15,16 +15,14 @@
 #include "luabind/lua_context.h"
 #include "settings/paths.h"
 #include "bench_folder.h"
+#include "folder_settings.h"
 
 namespace velra_bench {
 
 // Points the settings and the databases at the folder (corpus at `corpus`
 // when given) and creates the shared Lua state.
 inline lua_State* benchLuaState(const BenchFolder& folder, const std::string& corpus = "") {
-  Settings::PathOverrides overrides;
-  overrides.configPath = folder.file("config.yml");
-  overrides.stateDir = folder.path().string();
-  Settings::setPathOverrides(overrides);
+  settingsInFolder(folder);
   Settings::setDatabasePathOverrides(corpus.empty() ? folder.file("corpus.db3") : corpus,
                                      folder.file("user"));
   return LuaScripting::LuaContextManager::getInstance().getLuaState();
