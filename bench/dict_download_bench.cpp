@@ -11,13 +11,13 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 #include "corpus/update_cancellation.h"
 #include "dicts/base_dict_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "support/bench_folder.h"
 #include "support/local_http_server.h"
+#include "support/raw_transfer.h"
 
 namespace {
 
@@ -55,22 +55,6 @@ Served& served() {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-size_t bareWrite(char* data, size_t size, size_t count, void* stream) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(stream));
-}
-
-// The floor: one easy transfer into a file, nothing else.
-void bareTransfer(std::string const& url, std::string const& target) {
-  CURL* handle = curl_easy_init();
-  FILE* file = std::fopen(target.c_str(), "wb");
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, bareWrite);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
-  curl_easy_perform(handle);
-  std::fclose(file);
-  curl_easy_cleanup(handle);
-}
-
 void BM_DownloadAgainstBareTransfer(benchmark::State& state) {
   auto& s = served();
   const std::string url = s.server.url("big.bin");
@@ -80,7 +64,7 @@ void BM_DownloadAgainstBareTransfer(benchmark::State& state) {
     auto t0 = Clock::now();
     if (BaseDictCompiler::downloadURL(url, target, true).empty()) state.SkipWithError("download failed");
     auto t1 = Clock::now();
-    bareTransfer(url, target);
+    velra_bench::bareGet(url, target);  // the floor: one easy transfer into a file, nothing else
     auto t2 = Clock::now();
     library += t1 - t0;
     bare += t2 - t1;
