@@ -1,8 +1,6 @@
 // A whole JLPT compile (tables, every embedded word, commit) against the
 // floor: a raw SQLite insert of the same rows into the same table, in one
 // transaction with one prepared statement, in the same run.
-#include <sqlite3.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -14,6 +12,7 @@
 #include "corpus/corpus_tables.h"
 #include "dicts/jlpt_dict_compiler.h"
 #include "support/bench_folder.h"
+#include "support/raw_table_load.h"
 
 namespace {
 
@@ -33,23 +32,14 @@ std::vector<std::pair<int, std::string>> embeddedRows() {
 }
 
 void rawInsert(std::string const& path, std::vector<std::pair<int, std::string>> const& rows) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  // The journal settings of a corpus connection, so only the work differs.
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, createTableSql(Table::JLPT, false).c_str(), nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO JLPT(level, word) VALUES (?, ?);", -1, &insert, nullptr);
+  velra_bench::RawTableLoad load(path, Table::JLPT);
+  load.begin("INSERT OR REPLACE INTO JLPT(level, word) VALUES (?, ?);");
   for (auto const& [level, word] : rows) {
-    sqlite3_bind_int(insert, 1, level);
-    sqlite3_bind_text(insert, 2, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
+    load.bind(1, level);
+    load.bind(2, word);
+    load.insert();
   }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  load.commit();
 }
 
 void BM_JlptCompileAgainstRawInsert(benchmark::State& state) {

@@ -3,7 +3,6 @@
 // (libarchive or libbz2) plus a raw SQLite insert of the same rows with one
 // prepared statement in one transaction, in the same run; and the peak
 // memory of a 1,000,000-row audio parse, measured alone in a child process.
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include "dicts/wordnet_synonyms_compiler.h"
 #include "support/bench_folder.h"
 #include "support/data_dir.h"
+#include "support/raw_table_load.h"
 #include "support/raw_unpack.h"
 
 namespace {
@@ -106,26 +106,16 @@ std::vector<std::vector<std::string>> tabRows(std::string const& file) {
 // The time of BEGIN to COMMIT.
 Clock::duration rawInsert(std::string const& db, Table table, const char* insertSql,
                           std::vector<std::vector<std::string>> const& rows, std::size_t cells) {
-  sqlite3* handle = nullptr;
-  sqlite3_open(db.c_str(), &handle);
-  sqlite3_exec(handle, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(handle, createTableSql(table, false).c_str(), nullptr, nullptr, nullptr);
+  velra_bench::RawTableLoad load(db, table);
   const auto start = Clock::now();
-  sqlite3_exec(handle, "BEGIN;", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(handle, insertSql, -1, &insert, nullptr);
+  load.begin(insertSql);
   for (auto const& row : rows) {
     if (row.size() != cells) continue;
-    for (std::size_t i = 0; i < cells; ++i)
-      sqlite3_bind_text(insert, static_cast<int>(i + 1), row[i].data(), static_cast<int>(row[i].size()), SQLITE_STATIC);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
+    for (std::size_t i = 0; i < cells; ++i) load.bind(static_cast<int>(i + 1), row[i]);
+    load.insert();
   }
-  sqlite3_finalize(insert);
-  sqlite3_exec(handle, "COMMIT;", nullptr, nullptr, nullptr);
-  const auto took = Clock::now() - start;
-  sqlite3_close(handle);
-  return took;
+  load.commit();
+  return Clock::now() - start;  // before the close
 }
 
 void report(benchmark::State& state, double rows, Clock::duration ours, Clock::duration floor) {

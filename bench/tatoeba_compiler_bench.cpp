@@ -5,7 +5,6 @@
 // as compile runs them, with their peak memory alone in a child process;
 // and the index-segment matcher against std::regex_search on the same segments.
 // With CI set, a twentieth of the rows.
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "corpus/tatoeba/index_segment.h"
 #include "dicts/tatoeba_dict_compiler.h"
 #include "support/bench_folder.h"
+#include "support/raw_table_load.h"
 #include "support/raw_unpack.h"
 
 namespace fs = std::filesystem;
@@ -139,15 +139,9 @@ std::size_t floorLoad(Reader const& r, std::string const& db) {
     velra_bench::rawArchiveEntry(s.download(r), velra_bench::RawArchive::TarBz2, "jpn_indices.csv", unpacked);
   else
     velra_bench::rawBunzip(s.download(r), unpacked);
-  sqlite3* h = nullptr;
-  sqlite3_open(db.c_str(), &h);
-  sqlite3_exec(h, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(h, createTableSql(r.table, false).c_str(), nullptr, nullptr, nullptr);
-  sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(h, r.insert ? r.insert
-                                 : "INSERT INTO TatoebaIndices(TatoebaID, plain_form, reading, sense, as_written, good_example) VALUES (?, ?, '', '', '', 0);",
-                     -1, &insert, nullptr);
+  velra_bench::RawTableLoad load(db, r.table);
+  load.begin(r.insert ? r.insert
+                      : "INSERT INTO TatoebaIndices(TatoebaID, plain_form, reading, sense, as_written, good_example) VALUES (?, ?, '', '', '', 0);");
   std::ifstream in(unpacked, std::ios::binary);
   std::size_t rows = 0;
   std::vector<std::string> cells;
@@ -156,26 +150,20 @@ std::size_t floorLoad(Reader const& r, std::string const& db) {
     std::istringstream split(line);
     for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
     if (r.insert) {
-      for (std::size_t p = 0; p < r.cells.size(); ++p) {
-        auto const& c = cells[static_cast<std::size_t>(r.cells[p])];
-        sqlite3_bind_text(insert, static_cast<int>(p + 1), c.data(), static_cast<int>(c.size()), SQLITE_STATIC);
-      }
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
+      for (std::size_t p = 0; p < r.cells.size(); ++p)
+        load.bind(static_cast<int>(p + 1), cells[static_cast<std::size_t>(r.cells[p])]);
+      load.insert();
     } else {
       // The index floor: one row a segment, the segment stored whole.
       std::istringstream segments(cells[2]);
       for (std::string segment; std::getline(segments, segment, ' ');) {
-        sqlite3_bind_text(insert, 1, cells[0].data(), static_cast<int>(cells[0].size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, segment.data(), static_cast<int>(segment.size()), SQLITE_STATIC);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        load.bind(1, cells[0]);
+        load.bind(2, segment);
+        load.insert();
       }
     }
   }
-  sqlite3_finalize(insert);
-  sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
-  sqlite3_close(h);
+  load.commit();
   fs::remove(unpacked);
   return rows;
 }

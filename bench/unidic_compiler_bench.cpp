@@ -5,7 +5,6 @@
 // the compile's peak memory alone in a child process; and the retention of
 // the real five MeCab files against raw libarchive extraction of the same
 // entries. With CI set, a 50,000-row slice and small stand-in MeCab files.
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include "settings/settings_manager.h"
 #include "support/bench_folder.h"
 #include "support/local_http_server.h"
+#include "support/raw_table_load.h"
 #include "support/raw_unpack.h"
 #include "support/unidic_lexicon.h"
 #include "update/scratch.h"
@@ -122,22 +122,13 @@ std::vector<std::vector<std::string>> lexiconRows(std::string const& path) {
 }
 
 void rawInsert(std::string const& db, std::vector<std::vector<std::string>> const& rows) {
-  sqlite3* handle = nullptr;
-  sqlite3_open(db.c_str(), &handle);
-  sqlite3_exec(handle, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(handle, createTableSql(Table::UniDic, false).c_str(), nullptr, nullptr, nullptr);
-  sqlite3_exec(handle, "BEGIN;", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(handle, kInsert, -1, &insert, nullptr);
+  velra_bench::RawTableLoad load(db, Table::UniDic);
+  load.begin(kInsert);
   for (auto const& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i)
-      sqlite3_bind_text(insert, static_cast<int>(i + 1), row[i].data(), static_cast<int>(row[i].size()), SQLITE_STATIC);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
+    for (std::size_t i = 0; i < row.size(); ++i) load.bind(static_cast<int>(i + 1), row[i]);
+    load.insert();
   }
-  sqlite3_finalize(insert);
-  sqlite3_exec(handle, "COMMIT;", nullptr, nullptr, nullptr);
-  sqlite3_close(handle);
+  load.commit();
 }
 
 // Peak memory first, before the other benchmarks grow this process.
