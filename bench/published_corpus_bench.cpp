@@ -8,8 +8,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,11 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "corpus/corpus_install.h"
 #include "dicts/published_corpus.h"
 #include "support/bench_folder.h"
+#include "support/child_step.h"
 #include "support/local_http_server.h"
 #include "support/raw_transfer.h"
 #include "support/raw_unpack.h"
@@ -208,20 +208,14 @@ void BM_SettlePendingAgainstCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_SettlePendingAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole fetch in a child; its peak RSS in KiB, or -1 when it failed.
-long fetchInChild() {
-  const pid_t pid = fork();
-  if (pid == 0) {
+// The whole fetch in a child; empty when it failed.
+std::optional<velra_bench::StepResult> fetchInChild() {
+  return velra_bench::tryInChild([] {
     auto& p = published();
     const auto result =
         DictManagement::fetchPublishedCorpus(p.manifestUrl(), p.corpus, nullptr, nullptr, CorpusInstall::Immediate);
-    _exit(result.ok ? 0 : 1);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss;
+    return result.ok ? 0 : 1;
+  });
 }
 
 void BM_ImmediateFetchAgainstRawSteps(benchmark::State& state) {
@@ -230,16 +224,16 @@ void BM_ImmediateFetchAgainstRawSteps(benchmark::State& state) {
   const std::string unpacked = p.folder.file("floor.db3");
   const std::string digest = sha256sum((p.www / "corpus.gz").string());
   Clock::duration library{}, floor{};
-  long peakKb = 0;
+  double peakMiB = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const long kb = fetchInChild();
+    const auto child = fetchInChild();
     const auto t1 = Clock::now();
-    if (kb < 0) {
+    if (!child) {
       state.SkipWithError("fetchPublishedCorpus failed");
       break;
     }
-    peakKb = std::max(peakKb, kb);
+    peakMiB = std::max(peakMiB, child->peakMiB);
     const bool ok = bareGet(p.server.url("corpus.gz"), gz) && sha256sum(gz) == digest;
     velra_bench::rawArchiveEntry(gz, velra_bench::RawArchive::Gzip, "", unpacked);
     if (!ok || !fsyncFile(unpacked) || fs::file_size(unpacked) != p.unpackedBytes) {
@@ -257,7 +251,7 @@ void BM_ImmediateFetchAgainstRawSteps(benchmark::State& state) {
   state.counters["raw_steps_ms"] = seconds(floor) * 1000.0 / n;
   state.counters["ratio_to_floor"] = seconds(library) / seconds(floor);
   state.counters["target_ratio"] = 1.3;
-  state.counters["child_peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+  state.counters["child_peak_rss_mb"] = peakMiB;
   state.counters["target_peak_rss_mb"] = 64;
 }
 BENCHMARK(BM_ImmediateFetchAgainstRawSteps)->Unit(benchmark::kMillisecond)->Iterations(3);

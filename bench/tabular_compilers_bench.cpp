@@ -3,10 +3,6 @@
 // (libarchive or libbz2) plus a raw SQLite insert of the same rows with one
 // prepared statement in one transaction, in the same run; and the peak
 // memory of a 1,000,000-row audio parse, measured alone in a child process.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <chrono>
@@ -25,6 +21,7 @@
 #include "dicts/tatoeba_audio_compiler.h"
 #include "dicts/wordnet_synonyms_compiler.h"
 #include "support/bench_folder.h"
+#include "support/child_step.h"
 #include "support/data_dir.h"
 #include "support/raw_table_load.h"
 #include "support/raw_unpack.h"
@@ -135,20 +132,12 @@ void BM_AudioParsePeakMemory(benchmark::State& state) {
   auto& s = sources();
   double peakMb = 0;
   for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      try {
-        parseWith<TatoebaAudioCompiler>(s.at("au-rss.db3"), s.at("audio.tsv.bz2"));
-        _exit(0);
-      } catch (...) {
-        _exit(1);
-      }
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the parse failed");
-    peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto child = velra_bench::tryInChild([&] {
+      parseWith<TatoebaAudioCompiler>(s.at("au-rss.db3"), s.at("audio.tsv.bz2"));
+      return 0;
+    });
+    if (!child) state.SkipWithError("the parse failed");
+    peakMb = child ? child->peakMiB : 0;
   }
   state.counters["rows"] = static_cast<double>(audioRows());
   state.counters["peak_rss_MB"] = peakMb;

@@ -5,8 +5,6 @@
 // as compile runs them, with their peak memory alone in a child process;
 // and the index-segment matcher against std::regex_search on the same segments.
 // With CI set, a twentieth of the rows.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -28,6 +26,7 @@
 #include "corpus/tatoeba/index_segment.h"
 #include "dicts/tatoeba_dict_compiler.h"
 #include "support/bench_folder.h"
+#include "support/child_step.h"
 #include "support/raw_table_load.h"
 #include "support/raw_unpack.h"
 
@@ -173,20 +172,16 @@ void BM_AllReadersPeakMemory(benchmark::State& state) {
   auto& s = sources();
   double peak = 0;
   for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
+    const auto child = velra_bench::tryInChild([&]() -> int {
       auto compiler = openCompiler(s.folder.file("rss.db3"));
       SQLite::Transaction t(*compiler->corpus->database());
       for (auto const& r : readers())
         if (!r.parse(*compiler, s.download(r))) _exit(1);
       t.commit();
-      _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("a reader failed");
-    peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+      _exit(0);  // the compiler's file is left for the parent to remove
+    });
+    if (!child) state.SkipWithError("a reader failed");
+    peak = child ? child->peakMiB : 0;
     fs::remove(s.folder.file("rss.db3"));
   }
   state.counters["peak_rss_MB"] = peak;

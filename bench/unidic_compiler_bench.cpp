@@ -5,10 +5,6 @@
 // the compile's peak memory alone in a child process; and the retention of
 // the real five MeCab files against raw libarchive extraction of the same
 // entries. With CI set, a 50,000-row slice and small stand-in MeCab files.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +21,7 @@
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
 #include "support/bench_folder.h"
+#include "support/child_step.h"
 #include "support/local_http_server.h"
 #include "support/raw_table_load.h"
 #include "support/raw_unpack.h"
@@ -136,13 +133,9 @@ void BM_CompilePeakMemory(benchmark::State& state) {
   setup();  // made before the fork, so the child only compiles
   double peak = 0;
   for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) _exit(compileOnce() == Compiled ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("compile failed");
-    peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto child = velra_bench::tryInChild([] { return compileOnce() == Compiled ? 0 : 1; });
+    if (!child) state.SkipWithError("compile failed");
+    peak = child ? child->peakMiB : 0;
   }
   state.counters["peak_rss_MB"] = peak;
   state.counters["bound_MB"] = 200;

@@ -8,8 +8,6 @@
 // - updateModels of three files against bare GETs, sha256sum and renames.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,10 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/bench_folder.h"
+#include "support/child_step.h"
 #include "support/local_http_server.h"
 #include "support/raw_transfer.h"
 #include "update/model_updater.h"
@@ -92,19 +92,10 @@ Served& served() {
   return s;
 }
 
-// downloadFile in a child process; the child's peak RSS in KiB, or -1 when
-// the download failed.
-long downloadInChild(const std::string& url, const std::string& dest, const std::string& digest) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string error = Update::downloadFile(url, dest, digest, [](int) {});
-    _exit(error.empty() ? 0 : 1);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss;
+// downloadFile in a child process; empty when the download failed.
+std::optional<velra_bench::StepResult> downloadInChild(const std::string& url, const std::string& dest,
+                                                       const std::string& digest) {
+  return velra_bench::tryInChild([&] { return Update::downloadFile(url, dest, digest, [](int) {}).empty() ? 0 : 1; });
 }
 
 long residentKb() {
@@ -119,17 +110,17 @@ void BM_DownloadFileAgainstGetAndSha256sum(benchmark::State& state) {
   const std::string dest = s.folder.file("installer.bin");
   const std::string floorTarget = s.folder.file("floor.bin");
   Clock::duration library{}, floor{};
-  long peakKb = 0;
+  double peakMiB = 0;
   for (auto _ : state) {
     fs::remove(dest);
     const auto t0 = Clock::now();
-    const long kb = downloadInChild(url, dest, s.bigDigest);
+    const auto child = downloadInChild(url, dest, s.bigDigest);
     const auto t1 = Clock::now();
-    if (kb < 0) {
+    if (!child) {
       state.SkipWithError("downloadFile failed");
       break;
     }
-    peakKb = std::max(peakKb, kb);
+    peakMiB = std::max(peakMiB, child->peakMiB);
     if (!bareGet(url, floorTarget) || sha256sum(floorTarget) != s.bigDigest) {
       state.SkipWithError("floor transfer failed");
       break;
@@ -145,7 +136,7 @@ void BM_DownloadFileAgainstGetAndSha256sum(benchmark::State& state) {
   state.counters["floor_MBps"] = mb / seconds(floor);
   state.counters["ratio_to_floor"] = seconds(library) / seconds(floor);
   state.counters["target_ratio"] = 1.2;
-  state.counters["child_peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+  state.counters["child_peak_rss_mb"] = peakMiB;
   state.counters["parent_rss_at_fork_mb"] = static_cast<double>(residentKb()) / 1024.0;
   state.counters["target_peak_rss_mb"] = 64;
 }

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace velra_bench {
 
@@ -20,9 +22,9 @@ struct StepResult {
 };
 
 // Runs step() in a forked child; the child's exit status is step()'s result
-// (0 for success). Throws when the step fails.
+// (0 for success). Empty when the step fails.
 template <typename Step>
-StepResult inChild(Step&& step) {
+std::optional<StepResult> tryInChild(Step&& step) {
   std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -41,8 +43,16 @@ StepResult inChild(Step&& step) {
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("measured step failed");
-  return {elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return StepResult{elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// As tryInChild; throws when the step fails.
+template <typename Step>
+StepResult inChild(Step&& step) {
+  const std::optional<StepResult> result = tryInChild(std::forward<Step>(step));
+  if (!result) throw std::runtime_error("measured step failed");
+  return *result;
 }
 
 }  // namespace velra_bench
