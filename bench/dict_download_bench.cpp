@@ -17,6 +17,7 @@
 #include "dicts/dict_mgmt.h"
 #include "support/bench_folder.h"
 #include "support/local_http_server.h"
+#include "support/no_proxies.h"
 #include "support/raw_transfer.h"
 
 namespace {
@@ -39,12 +40,7 @@ struct Served {
     std::ofstream(folder.path() / "www" / "small.bin", std::ios::binary) << block.substr(0, 1024);
   }
   velra_bench::BenchFolder folder;
-  int dummy = [] {
-    // The loopback server must be reached directly.
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(v);
-    return 0;
-  }();
+  velra_bench::NoProxies noProxies;
   velra_test::LocalHttpServer server{(folder.path() / "www").string(), {}, 10000, 3600};
 };
 

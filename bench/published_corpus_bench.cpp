@@ -23,6 +23,7 @@
 #include "support/bench_folder.h"
 #include "support/child_step.h"
 #include "support/local_http_server.h"
+#include "support/no_proxies.h"
 #include "support/raw_transfer.h"
 #include "support/raw_unpack.h"
 
@@ -76,12 +77,7 @@ struct Published {
   fs::path source = folder.path() / "source.db3";
   std::string corpus = folder.file("corpus.db3");
   std::uintmax_t unpackedBytes = 0;
-  int unproxied = [] {
-    // The loopback server must be reached directly.
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(v);
-    return 0;
-  }();
+  velra_bench::NoProxies noProxies;
   int files = [this] {
     fs::create_directories(www);
     writeCorpus(source.string(), corpusBytes());

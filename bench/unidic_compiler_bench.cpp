@@ -23,6 +23,7 @@
 #include "support/bench_folder.h"
 #include "support/child_step.h"
 #include "support/local_http_server.h"
+#include "support/no_proxies.h"
 #include "support/raw_table_load.h"
 #include "support/raw_unpack.h"
 #include "support/unidic_lexicon.h"
@@ -49,7 +50,7 @@ void run(std::string const& command) {
 
 struct Setup {
   Setup() {
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) unsetenv(v);
+    const velra_bench::NoProxies noProxies;
     const fs::path dir = folder.path();
     const fs::path src = dir / "src" / "unidic-cwj-3.1.0";
     fs::create_directories(src);

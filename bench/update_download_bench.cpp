@@ -22,6 +22,7 @@
 #include "support/bench_folder.h"
 #include "support/child_step.h"
 #include "support/local_http_server.h"
+#include "support/no_proxies.h"
 #include "support/raw_transfer.h"
 #include "update/model_updater.h"
 #include "update/update_checker.h"
@@ -60,12 +61,7 @@ struct Served {
   fs::path www = folder.path() / "www";
   std::string bigDigest;
   std::vector<std::string> modelDigests;
-  int unproxied = [] {
-    // The loopback server must be reached directly.
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(v);
-    return 0;
-  }();
+  velra_bench::NoProxies noProxies;
   int files = [this] {
     fs::create_directories(www);
     writeNoise(www / "big.bin", bigBytes(), 88172645u);
