@@ -32,6 +32,7 @@
 #include "support/bench_folder.h"
 #include "support/call_times.h"
 #include "support/lua_bench.h"
+#include "support/raw_parts_of_speech.h"
 #include "support/real_grammar_corpus.h"
 #include "tinylog/tinylog.h"
 
@@ -204,21 +205,15 @@ void BM_ConjugationTable(benchmark::State& state) {
 // on the instance bound beforehand.
 void BM_BareLuaAndSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
-  SQLite::Statement ids(*f.raw, "SELECT entry_id FROM KanjiElement WHERE keb=?");
-  SQLite::Statement pos(*f.raw, "SELECT DISTINCT pos FROM POS WHERE entry_id=? ORDER BY pos");
+  SQLite::Statement ids(*f.raw, velra_bench::kIdsByKanjiSql);
+  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
   lua_State* L = f.L;
   std::vector<double> times;
   std::size_t rows = 0;
   for (auto _ : state) {
     for (const TableWord& w : f.table) {
       const auto t = Clock::now();
-      ids.reset();
-      ids.bind(1, w.word);
-      while (ids.executeStep()) {
-        pos.reset();
-        pos.bind(1, ids.getColumn(0).getInt64());
-        while (pos.executeStep()) benchmark::DoNotOptimize(pos.getColumn(0).getText());
-      }
+      velra_bench::readPartsOfSpeech(ids, pos, w.word);
       std::vector<std::string> forms{w.word};
       if (w.instance != LUA_NOREF) {
         std::lock_guard lock(LuaScripting::LuaContextManager::getInstance().mutex);

@@ -23,6 +23,7 @@
 #include "support/folder_settings.h"
 #include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
+#include "support/raw_parts_of_speech.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ void BM_PickAndTableForms(benchmark::State& state) {
 
 void BM_Floor(benchmark::State& state) {
   Fixture& f = fixture();
-  SQLite::Statement ids(*f.raw, "SELECT entry_id FROM KanjiElement WHERE keb=?");
-  SQLite::Statement pos(*f.raw, "SELECT DISTINCT pos FROM POS WHERE entry_id=? ORDER BY pos");
+  SQLite::Statement ids(*f.raw, velra_bench::kIdsByKanjiSql);
+  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
   {
     auto& context = LuaScripting::LuaContextManager::getInstance();
     std::lock_guard lock(context.mutex);
@@ -89,13 +90,7 @@ void BM_Floor(benchmark::State& state) {
   LuaScripting::LuaTableFacade empty("BenchEmpty");
   std::size_t next = 0;
   for (auto _ : state) {
-    ids.reset();
-    ids.bind(1, f.verbs[next++ % f.verbs.size()]);
-    while (ids.executeStep()) {
-      pos.reset();
-      pos.bind(1, ids.getColumn(0).getInt64());
-      while (pos.executeStep()) benchmark::DoNotOptimize(pos.getColumn(0).getText());
-    }
+    velra_bench::readPartsOfSpeech(ids, pos, f.verbs[next++ % f.verbs.size()]);
     for (int i = 0; i < 9; ++i)
       benchmark::DoNotOptimize(empty.callNoArgsForString(LuaScripting::LuaTableFacade::Method, "form"));
   }

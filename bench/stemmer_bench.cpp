@@ -20,6 +20,7 @@
 #include "support/bench_folder.h"
 #include "support/call_times.h"
 #include "support/lua_bench.h"
+#include "support/raw_parts_of_speech.h"
 #include "support/real_grammar_corpus.h"
 
 namespace {
@@ -80,9 +81,9 @@ void BM_StemmerSteadyState(benchmark::State& state) {
 
 void BM_RawSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
-  SQLite::Statement byKanji(*f.raw, "SELECT entry_id FROM KanjiElement WHERE keb=?");
-  SQLite::Statement byReading(*f.raw, "SELECT entry_id FROM ReadElement WHERE reb=?");
-  SQLite::Statement pos(*f.raw, "SELECT DISTINCT pos FROM POS WHERE entry_id=? ORDER BY pos");
+  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
+  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
+  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
   SQLite::Statement cost(*f.raw, "SELECT MIN(cost) FROM UniDic WHERE surface=?");
   std::vector<double> times;
   for (auto _ : state) {
@@ -91,16 +92,8 @@ void BM_RawSqliteFloor(benchmark::State& state) {
       const auto t = Clock::now();
       for (const std::string& candidate : list) {
         int asked = 0;
-        for (SQLite::Statement* ids : {&byKanji, &byReading}) {
-          ids->reset();
-          ids->bind(1, candidate);
-          while (ids->executeStep() && asked < 8) {
-            ++asked;
-            pos.reset();
-            pos.bind(1, ids->getColumn(0).getInt64());
-            while (pos.executeStep()) benchmark::DoNotOptimize(pos.getColumn(0).getText());
-          }
-        }
+        for (SQLite::Statement* ids : {&byKanji, &byReading})
+          asked += velra_bench::readPartsOfSpeech(*ids, pos, candidate, 8 - asked);
         cost.reset();
         cost.bind(1, candidate);
         if (cost.executeStep()) benchmark::DoNotOptimize(cost.getColumn(0).getInt64());

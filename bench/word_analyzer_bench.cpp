@@ -21,6 +21,7 @@
 #include "support/bench_folder.h"
 #include "support/call_times.h"
 #include "support/lua_bench.h"
+#include "support/raw_parts_of_speech.h"
 #include "support/real_grammar_corpus.h"
 
 namespace {
@@ -96,9 +97,9 @@ void BM_AnalyzeWordFromLua(benchmark::State& state) {
 
 void BM_RawSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
-  SQLite::Statement byKanji(*f.raw, "SELECT entry_id FROM KanjiElement WHERE keb=?");
-  SQLite::Statement byReading(*f.raw, "SELECT entry_id FROM ReadElement WHERE reb=?");
-  SQLite::Statement pos(*f.raw, "SELECT DISTINCT pos FROM POS WHERE entry_id=? ORDER BY pos");
+  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
+  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
+  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
   SQLite::Statement unidic(*f.raw, "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?");
   std::vector<double> times;
   for (auto _ : state) {
@@ -106,15 +107,7 @@ void BM_RawSqliteFloor(benchmark::State& state) {
     for (const auto& list : f.candidates) {
       const auto t = Clock::now();
       for (const std::string& candidate : list) {
-        for (SQLite::Statement* ids : {&byKanji, &byReading}) {
-          ids->reset();
-          ids->bind(1, candidate);
-          while (ids->executeStep()) {
-            pos.reset();
-            pos.bind(1, ids->getColumn(0).getInt64());
-            while (pos.executeStep()) benchmark::DoNotOptimize(pos.getColumn(0).getText());
-          }
-        }
+        for (SQLite::Statement* ids : {&byKanji, &byReading}) velra_bench::readPartsOfSpeech(*ids, pos, candidate);
         unidic.reset();
         unidic.bind(1, candidate);
         while (unidic.executeStep()) benchmark::DoNotOptimize(unidic.getColumn(1).getText());
