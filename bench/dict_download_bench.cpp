@@ -88,22 +88,24 @@ double cancelLatencyMs(std::string const& url, std::chrono::milliseconds delay) 
   return ms;
 }
 
-void BM_CancelDuringRetryWait(benchmark::State& state) {
-  const std::string url = served().server.url("_status/503");
+// The worst cancel latency of the iterations against its target.
+void reportWorstCancel(benchmark::State& state, std::string const& url, std::chrono::milliseconds delay,
+                       double targetMs) {
   double worst = 0;
-  for (auto _ : state) worst = std::max(worst, cancelLatencyMs(url, std::chrono::milliseconds(700)));
+  for (auto _ : state) worst = std::max(worst, cancelLatencyMs(url, delay));
   state.counters["cancel_ms_worst"] = worst;
-  state.counters["target_ms"] = 150;
+  state.counters["target_ms"] = targetMs;
+}
+
+void BM_CancelDuringRetryWait(benchmark::State& state) {
+  reportWorstCancel(state, served().server.url("_status/503"), std::chrono::milliseconds(700), 150);
 }
 BENCHMARK(BM_CancelDuringRetryWait)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CancelDuringStalledTransfer(benchmark::State& state) {
   // One byte, then nothing for ten seconds.
-  const std::string stalled = served().server.url("_slow/small.bin?ms=10000&chunk=1");
-  double worst = 0;
-  for (auto _ : state) worst = std::max(worst, cancelLatencyMs(stalled, std::chrono::milliseconds(1500)));
-  state.counters["cancel_ms_worst"] = worst;
-  state.counters["target_ms"] = 1500;
+  reportWorstCancel(state, served().server.url("_slow/small.bin?ms=10000&chunk=1"), std::chrono::milliseconds(1500),
+                    1500);
 }
 BENCHMARK(BM_CancelDuringStalledTransfer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
