@@ -133,13 +133,15 @@ void reportAgainstCopy(benchmark::State& state, Clock::duration library, Clock::
   state.counters["target_ratio"] = 1.5;
 }
 
-void BM_InstallVerifiedPartAgainstCopy(benchmark::State& state) {
+// Each iteration an immediate fetch (its times as timedInstall gives them),
+// then a plain copy and fsync of the corpus; returns the copies' time.
+Clock::duration fetchesAgainstCopy(benchmark::State& state, Clock::duration& spent, Clock::duration& sinceLastRetry) {
   auto& p = published();
   const fs::path copy = p.folder.path() / "copy.db3";
-  Clock::duration library{}, unused{}, floor{};
+  Clock::duration floor{};
   for (auto _ : state) {
     std::string error;
-    if (!timedInstall(library, unused, error)) {
+    if (!timedInstall(spent, sinceLastRetry, error)) {
       state.SkipWithError(("fetch failed: " + error).c_str());
       break;
     }
@@ -148,34 +150,29 @@ void BM_InstallVerifiedPartAgainstCopy(benchmark::State& state) {
     floor += Clock::now() - t0;
   }
   fs::remove(copy);
+  return floor;
+}
+
+void BM_InstallVerifiedPartAgainstCopy(benchmark::State& state) {
+  Clock::duration library{}, unused{};
+  const Clock::duration floor = fetchesAgainstCopy(state, library, unused);
   reportAgainstCopy(state, library, floor, "put_in_place");
 }
 BENCHMARK(BM_InstallVerifiedPartAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CopyFallbackAgainstCopy(benchmark::State& state) {
-  auto& p = published();
+  published();  // made before the seams change
   auto& seams = DictManagement::detail::corpusInstallSeams();
   const auto saved = seams;
   seams.sleep = [](std::chrono::milliseconds) {};
   seams.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
     ec = std::make_error_code(std::errc::cross_device_link);
   };
-  const fs::path copy = p.folder.path() / "copy.db3";
   // The figure is the fallback itself (with the last failed attempt before
   // it); the whole stage adds the earlier attempts, each an in-use probe.
-  Clock::duration stage{}, library{}, floor{};
-  for (auto _ : state) {
-    std::string error;
-    if (!timedInstall(stage, library, error)) {
-      state.SkipWithError(("fetch failed: " + error).c_str());
-      break;
-    }
-    const auto t0 = Clock::now();
-    if (!plainCopyAndSync(p.corpus, copy)) state.SkipWithError("copy failed");
-    floor += Clock::now() - t0;
-  }
+  Clock::duration stage{}, library{};
+  const Clock::duration floor = fetchesAgainstCopy(state, stage, library);
   seams = saved;
-  fs::remove(copy);
   reportAgainstCopy(state, library, floor, "copy_fallback");
   state.counters["whole_stage_ms"] = seconds(stage) * 1000.0 / static_cast<double>(state.iterations());
 }
