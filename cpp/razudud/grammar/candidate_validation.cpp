@@ -49,10 +49,6 @@ bool contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 template <typename List>
 bool holds(const List& list, const std::string& text) {
   for (const auto& item : list)
@@ -232,7 +228,7 @@ Impl::ValidationResult Impl::validateViaUniDic(const Candidate& candidate) const
 Impl::ValidationResult Impl::validateSuruCompound(const Candidate& candidate) const {
   constexpr std::string_view suru = "する";
   const std::string& text = candidate.text;
-  if (!search || !search->jmdict || text.size() <= suru.size() || !endsWith(text, suru)) return {};
+  if (!search || !search->jmdict || text.size() <= suru.size() || !text.ends_with(suru)) return {};
   try {
     Search::DictSearch::JMDICT& jmdict = *search->jmdict;
     const std::string stem = text.substr(0, text.size() - suru.size());
