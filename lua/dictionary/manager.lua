@@ -1,9 +1,7 @@
 -- DictManager: two ready-made procedures over the dictionary-management
 -- globals.
 
-function updateDictionaries()
-  print("Updating the dictionaries")
-  result = updateDatabases()
+local function printOutcome(result)
   if result == true then
     print("Update complete")
   else
@@ -11,38 +9,31 @@ function updateDictionaries()
   end
 end
 
+function updateDictionaries()
+  print("Updating the dictionaries")
+  result = updateDatabases()
+  printOutcome(result)
+end
+
+-- Per dictionary, in the order checked: its name in the messages and the
+-- globals that test and fill it, looked up at call time.
+local emptyChecks = {
+  { name = "JLPT", isEmpty = "isJLPTdictEmpty", update = "updateJLPTdict" },
+  { name = "KANJIVG", isEmpty = "isKanjiVGEmpty", update = "updateKanjiVG" },
+  { name = "JMDICT", isEmpty = "isJmDictEmpty", update = "updateJmDict" },
+  { name = "Tatoeba", isEmpty = "isTatoebaDictEmpty", update = "updateTatoebaDict" },
+}
+
 function checkAbsentAndUpdate()
-  local result
   print("Checking if the dictionaries are empty")
-  if isJLPTdictEmpty() == true then
-    print("JLPT dictionary is empty, updating")
-    updateJLPTdict()
-  else
-    print("JLPT dictionary is not empty")
-  end
-  if isKanjiVGEmpty() == true then
-    print("KANJIVG dictionary is empty, updating")
-    updateKanjiVG()
-  else
-    print("KANJIVG dictionary is not empty")
-  end
-  if isJmDictEmpty() == true then
-    print("JMDICT dictionary is empty, updating")
-    updateJmDict()
-  else
-    print("JMDICT dictionary is not empty")
-  end
-  if isTatoebaDictEmpty() == true then
-    print("Tatoeba dictionary is empty, updating")
-    updateTatoebaDict()
-  else
-    print("Tatoeba dictionary is not empty")
+  for _, check in ipairs(emptyChecks) do
+    if _ENV[check.isEmpty]() == true then
+      print(check.name .. " dictionary is empty, updating")
+      _ENV[check.update]()
+    else
+      print(check.name .. " dictionary is not empty")
+    end
   end
   print("Reindexing the databases")
-  result = reindexDatabases()
-  if result == true then
-    print("Update complete")
-  else
-    print("Update failed")
-  end
+  printOutcome(reindexDatabases())
 end

@@ -27,14 +27,6 @@ enum class VerbClass { None, Ichidan, Godan, Irregular, Zuru };
 
 constexpr std::array<std::string_view, 5> kIrregularWords = {"する", "為る", "くる", "来る", "來る"};
 
-bool startsWith(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
-}
-
-bool endsWith(std::u32string_view text, std::u32string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::string lowered(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -62,8 +54,8 @@ VerbClass byDictionary(const std::string& word) {
   // JMdict's vz text starts with "Ichidan verb - zuru verb".
   if (any([](const std::string& p) { return p.find("zuru verb") != std::string::npos; }))
     return VerbClass::Zuru;
-  if (any([](const std::string& p) { return startsWith(p, "Ichidan"); })) return VerbClass::Ichidan;
-  if (any([](const std::string& p) { return startsWith(p, "Godan"); })) return VerbClass::Godan;
+  if (any([](const std::string& p) { return p.starts_with("Ichidan"); })) return VerbClass::Ichidan;
+  if (any([](const std::string& p) { return p.starts_with("Godan"); })) return VerbClass::Godan;
   if (any([](const std::string& p) {
         const std::string low = lowered(p);
         return low.find("suru verb") != std::string::npos || low.find("kuru verb") != std::string::npos;
@@ -77,12 +69,12 @@ bool isKana(char32_t c) { return KanaProc::isJHiragana(c) || KanaProc::isJKataka
 
 // 勉強する, テストする, ぼんやりする, 持ってくる, 持って来る; not こする.
 bool isIrregularCompound(std::u32string_view text) {
-  if (endsWith(text, U"来る") || endsWith(text, U"來る")) return true;
-  if (endsWith(text, U"くる") && text.size() > 2) {
+  if (text.ends_with(U"来る") || text.ends_with(U"來る")) return true;
+  if (text.ends_with(U"くる") && text.size() > 2) {
     const char32_t before = text[text.size() - 3];
     return before == U'て' || before == U'で';
   }
-  if (endsWith(text, U"する") || endsWith(text, U"為る")) {
+  if (text.ends_with(U"する") || text.ends_with(U"為る")) {
     const std::u32string_view head = text.substr(0, text.size() - 2);
     if (head.empty()) return false;
     const char32_t before = head.back();

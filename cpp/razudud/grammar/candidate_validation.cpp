@@ -49,10 +49,6 @@ bool contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 template <typename List>
 bool holds(const List& list, const std::string& text) {
   for (const auto& item : list)
@@ -147,14 +143,14 @@ void Impl::updateJmdictScoring(const Candidate& candidate, std::uint32_t id, Jmd
   Search::DictSearch::JMDICT& jmdict = *search->jmdict;
   const std::vector<std::string> posList = jmdict.pos_by_id(id);
   if (posList.empty()) return;
+  const std::vector<std::string> kanji = jmdict.kanji_by_id(id);
+  const std::vector<std::string> readings = jmdict.reading_by_id(id);
   if (scoring.firstId == 0) {
     scoring.firstId = id;
     scoring.firstPos = normalizePosFromJmdict(posList.front());
-    scoring.firstKanji = jmdict.kanji_by_id(id);
-    scoring.firstReadings = jmdict.reading_by_id(id);
+    scoring.firstKanji = kanji;
+    scoring.firstReadings = readings;
   }
-  const std::vector<std::string> kanji = jmdict.kanji_by_id(id);
-  const std::vector<std::string> readings = jmdict.reading_by_id(id);
   const bool readingMatch = holds(readings, candidate.text);
   const bool formMatch = readingMatch || holds(kanji, candidate.text);
   for (const std::string& p : posList) {
@@ -175,15 +171,12 @@ void Impl::updateJmdictScoring(const Candidate& candidate, std::uint32_t id, Jmd
 }
 
 Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, const JmdictScoring& scoring) const {
-  std::uint32_t id = 0;
   const std::vector<std::string>* kanji = nullptr;
   const std::vector<std::string>* readings = nullptr;
   if (scoring.bestId != 0) {
-    id = scoring.bestId;
     kanji = &scoring.bestKanji;
     readings = &scoring.bestReadings;
   } else if (scoring.firstId != 0) {
-    id = scoring.firstId;
     kanji = &scoring.firstKanji;
     readings = &scoring.firstReadings;
   } else {
@@ -191,12 +184,10 @@ Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, cons
   }
   std::string pos = !scoring.bestPos.empty() ? scoring.bestPos : scoring.firstPos;
   if (pos.empty()) pos = "Unknown";
-  std::string form = resolveJmdictDictionaryForm(id);
-  if (form.empty()) {
-    if (const std::string* k = firstNonEmpty(*kanji)) form = *k;
-    else if (const std::string* r = firstNonEmpty(*readings)) form = *r;
-    else form = candidate.text;
-  }
+  // The scoring holds the entry's spellings, so they are not read again.
+  std::string form = candidate.text;
+  if (const std::string* k = firstNonEmpty(*kanji)) form = *k;
+  else if (const std::string* r = firstNonEmpty(*readings)) form = *r;
   if (holds(*kanji, candidate.text) || holds(*readings, candidate.text)) form = candidate.text;
   ValidationResult result;
   result.valid = true;
@@ -206,15 +197,6 @@ Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, cons
   result.surface = candidate.text;
   result.scoreBonus = scoring.bestScore < 0 ? 0 : scoring.bestScore;
   return result;
-}
-
-std::string Impl::resolveJmdictDictionaryForm(std::uint32_t id) const {
-  Search::DictSearch::JMDICT& jmdict = *search->jmdict;
-  const std::vector<std::string> kanji = jmdict.kanji_by_id(id);
-  if (const std::string* k = firstNonEmpty(kanji)) return *k;
-  const std::vector<std::string> readings = jmdict.reading_by_id(id);
-  if (const std::string* r = firstNonEmpty(readings)) return *r;
-  return "";
 }
 
 Impl::ValidationResult Impl::validateViaUniDic(const Candidate& candidate) const {
@@ -246,7 +228,7 @@ Impl::ValidationResult Impl::validateViaUniDic(const Candidate& candidate) const
 Impl::ValidationResult Impl::validateSuruCompound(const Candidate& candidate) const {
   constexpr std::string_view suru = "する";
   const std::string& text = candidate.text;
-  if (!search || !search->jmdict || text.size() <= suru.size() || !endsWith(text, suru)) return {};
+  if (!search || !search->jmdict || text.size() <= suru.size() || !text.ends_with(suru)) return {};
   try {
     Search::DictSearch::JMDICT& jmdict = *search->jmdict;
     const std::string stem = text.substr(0, text.size() - suru.size());

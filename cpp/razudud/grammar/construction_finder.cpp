@@ -9,23 +9,13 @@
 #include "luabind/lua_exception.h"
 #include "luabind/lua_table_facade.h"
 #include "metrics/metrics.h"
+#include "razudud/grammar/lua_text_field.h"
 #include "tinylog/tinylog.h"
 
 namespace Grammar {
 namespace {
 
-std::string textField(lua_State* L, int table, const char* key) {
-  lua_getfield(L, table, key);
-  std::string text;
-  const int type = lua_type(L, -1);
-  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-    std::size_t len = 0;
-    const char* s = lua_tolstring(L, -1, &len);
-    text.assign(s, len);
-  }
-  lua_pop(L, 1);
-  return text;
-}
+using detail::luaTextField;
 
 std::uint64_t offsetField(lua_State* L, int table, const char* key) {
   lua_getfield(L, table, key);
@@ -65,9 +55,9 @@ std::vector<ConstructionMatch> ConstructionFinder::find(const std::string& text)
       while (lua_next(L, list) != 0) {
         if (lua_istable(L, -1)) {
           const int item = lua_gettop(L);
-          ConstructionMatch m{textField(L, item, "surface"), textField(L, item, "id"), textField(L, item, "name"),
-                              textField(L, item, "meaning"), offsetField(L, item, "from"),
-                              offsetField(L, item, "to")};
+          ConstructionMatch m{luaTextField(L, item, "surface"), luaTextField(L, item, "id"),
+                              luaTextField(L, item, "name"), luaTextField(L, item, "meaning"),
+                              offsetField(L, item, "from"), offsetField(L, item, "to")};
           if (!m.surface.empty() && !m.name.empty()) matches.push_back(std::move(m));
         }
         lua_pop(L, 1);

@@ -10,12 +10,15 @@
 #include "luabind/lua_exception.h"
 #include "luabind/lua_table_facade.h"
 #include "metrics/metrics.h"
+#include "razudud/grammar/lua_text_field.h"
 #include "tinylog/tinylog.h"
 
 namespace Grammar {
 namespace {
 
 using LuaScripting::LuaTableFacade;
+using detail::luaText;
+using detail::luaTextField;
 
 LuaScripting::LuaContextManager& context() { return LuaScripting::LuaContextManager::getInstance(); }
 
@@ -39,25 +42,6 @@ class RegistryRef {
   int ref_;
 };
 
-// A string or number value as text, anything else "".
-std::string textAt(lua_State* L, int index) {
-  const int type = lua_type(L, index);
-  if (type != LUA_TSTRING && type != LUA_TNUMBER) return "";
-  std::size_t len = 0;
-  lua_pushvalue(L, index);  // lua_tolstring converts numbers in place
-  const char* s = lua_tolstring(L, -1, &len);
-  std::string text(s, len);
-  lua_pop(L, 1);
-  return text;
-}
-
-std::string luaStringField(lua_State* L, int table, const char* field) {
-  lua_getfield(L, table, field);
-  std::string text = textAt(L, -1);
-  lua_pop(L, 1);
-  return text;
-}
-
 // The strings and numbers of the table at index, in lua_next order.
 std::vector<std::string> stringElements(lua_State* L, int table) {
   std::vector<std::string> list;
@@ -65,7 +49,7 @@ std::vector<std::string> stringElements(lua_State* L, int table) {
   lua_pushnil(L);
   while (lua_next(L, table) != 0) {
     const int type = lua_type(L, -1);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) list.push_back(textAt(L, -1));
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) list.push_back(luaText(L, -1));
     lua_pop(L, 1);
   }
   return list;
@@ -88,12 +72,12 @@ void readPlainFormDetails(lua_State* L, int details, const char* field, std::vec
       if (lua_istable(L, -1)) {
         const int record = lua_gettop(L);
         PlainFormDetail detail;
-        detail.base = luaStringField(L, record, "base");
+        detail.base = luaTextField(L, record, "base");
         detail.matches = luaStringArrayField(L, record, "matches");
         detail.ids = luaStringArrayField(L, record, "ids");
-        detail.tense = luaStringField(L, record, "tense");
-        detail.polarity = luaStringField(L, record, "polarity");
-        detail.formality = luaStringField(L, record, "formality");
+        detail.tense = luaTextField(L, record, "tense");
+        detail.polarity = luaTextField(L, record, "polarity");
+        detail.formality = luaTextField(L, record, "formality");
         out.push_back(std::move(detail));
       }
       lua_pop(L, 1);
@@ -262,8 +246,8 @@ std::vector<InflectionFormInfo> BaseStemmer::inflectionForms() {
       const int keyType = lua_type(L, -2);
       if ((keyType == LUA_TSTRING || keyType == LUA_TNUMBER) && lua_istable(L, -1)) {
         const int value = lua_gettop(L);
-        rows.push_back({textAt(L, -2), luaStringField(L, value, "tense"), luaStringField(L, value, "polarity"),
-                        luaStringField(L, value, "formality"), luaStringField(L, value, "label")});
+        rows.push_back({luaText(L, -2), luaTextField(L, value, "tense"), luaTextField(L, value, "polarity"),
+                        luaTextField(L, value, "formality"), luaTextField(L, value, "label")});
       }
       lua_pop(L, 1);
     }

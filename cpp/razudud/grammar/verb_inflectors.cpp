@@ -50,10 +50,6 @@ constexpr std::array<Tail, 5> kTails = {{
     {"來る", "くる", "來", "こられる"},
 }};
 
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::unique_ptr<BaseInflector::Impl> irregularState() {
   auto state = std::make_unique<BaseInflector::Impl>("IrregularInflector");
   state->methods = &kIrregularMethods;
@@ -67,7 +63,7 @@ IrregularVerbInflector::~IrregularVerbInflector() = default;
 
 IrregularVerbInflector& IrregularVerbInflector::bindVerb(const std::string& word) {
   for (const Tail& tail : kTails) {
-    if (!endsWith(word, tail.spelling)) continue;
+    if (!word.ends_with(tail.spelling)) continue;
     Impl& s = state();
     s.bind(word, tail.verb);
     s.head = word.substr(0, word.size() - tail.spelling.size());

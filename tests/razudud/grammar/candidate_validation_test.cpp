@@ -8,10 +8,9 @@
 #include <string>
 
 #include "grammar/stemmer.h"
-#include "luabind/lua_context.h"
 #include "razudud/grammar/word_analyzer_impl.h"
 #include "settings/paths.h"
-#include "support/grammar_corpus.h"
+#include "support/grammar_lua.h"
 #include "support/settings_env.h"
 #include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
@@ -22,14 +21,9 @@ using Grammar::WordAnalyzer;
 using Impl = WordAnalyzer::Impl;
 using Type = Impl::CandidateType;
 
-class CandidateValidation : public ::testing::Test {
+class CandidateValidation : public velra_test::GrammarLua {
  protected:
-  void SetUp() override {
-    velra_test::installGrammarCorpus(env.dir.file("source"));
-    LuaScripting::LuaContextManager::getInstance();
-  }
   Impl impl() const { return Impl(Search::DictSearch::sharedInstance()); }
-  velra_test::SettingsEnv env;
 };
 
 std::string listed(const std::vector<Impl::Candidate>& candidates) {

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "grammar/stemmer.h"
-#include "luabind/lua_context.h"
 #include "razudud/grammar/word_analyzer_impl.h"
-#include "support/grammar_corpus.h"
+#include "support/grammar_lua.h"
 #include "support/lua_helpers.h"
-#include "support/settings_env.h"
 #include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
@@ -21,14 +19,9 @@ using Impl = WordAnalyzer::Impl;
 using testing::Contains;
 using testing::HasSubstr;
 
-class Conjugation : public ::testing::Test {
+class Conjugation : public velra_test::GrammarLua {
  protected:
-  void SetUp() override {
-    velra_test::installGrammarCorpus(env.dir.file("source"));
-    LuaScripting::LuaContextManager::getInstance();
-  }
   Impl impl() const { return Impl(Search::DictSearch::sharedInstance()); }
-  velra_test::SettingsEnv env;
 };
 
 std::string table(const std::vector<Grammar::ConjugationTableEntry>& entries, bool labels) {

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "grammar/inflector_base.h"
-#include "luabind/lua_context.h"
 #include "luabind/lua_exception.h"
 #include "razudud/grammar/verb_inflectors.h"
-#include "support/grammar_corpus.h"
+#include "support/grammar_lua.h"
 #include "support/lua_helpers.h"
 #include "support/settings_env.h"
 #include "support/timed_calls.h"
@@ -24,18 +23,9 @@ using Grammar::BaseInflector;
 using testing::Contains;
 using testing::HasSubstr;
 
-class Inflector : public ::testing::Test {
+class Inflector : public velra_test::GrammarLua {
  protected:
-  explicit Inflector(velra_test::GrammarCorpusParts parts = {}) : parts_(parts) {}
-  void SetUp() override {
-    velra_test::installGrammarCorpus(env.dir.file("source"), parts_);
-    LuaScripting::LuaContextManager::getInstance();
-  }
-
-  velra_test::SettingsEnv env;
-
- private:
-  velra_test::GrammarCorpusParts parts_;
+  using GrammarLua::GrammarLua;
 };
 
 class InflectorWithoutDictionary : public Inflector {

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "grammar/stemmer.h"
-#include "luabind/lua_context.h"
 #include "luabind/lua_exception.h"
-#include "support/grammar_corpus.h"
+#include "support/grammar_lua.h"
 #include "support/lua_eval.h"
 #include "support/lua_helpers.h"
-#include "support/settings_env.h"
 #include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
@@ -24,14 +22,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-class StemmerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    velra_test::installGrammarCorpus(env.dir.file("source"));
-    LuaScripting::LuaContextManager::getInstance();
-  }
-  velra_test::SettingsEnv env;
-};
+class StemmerTest : public velra_test::GrammarLua {};
 
 // A Stemmer module answering `plainForms` and `best` (Lua expressions) and
 // counting its getPlainForms calls in _calls.

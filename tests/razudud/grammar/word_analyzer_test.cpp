@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "grammar/word_analyzer.h"
-#include "luabind/lua_context.h"
-#include "support/grammar_corpus.h"
+#include "support/grammar_lua.h"
 #include "support/lua_eval.h"
 #include "support/lua_helpers.h"
-#include "support/settings_env.h"
 #include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
@@ -20,17 +18,9 @@ namespace {
 
 using testing::HasSubstr;
 
-class WordAnalyzerTest : public ::testing::Test {
+class WordAnalyzerTest : public velra_test::GrammarLua {
  protected:
-  explicit WordAnalyzerTest(velra_test::GrammarCorpusParts parts = {}) : parts_(parts) {}
-  void SetUp() override {
-    velra_test::installGrammarCorpus(env.dir.file("source"), parts_);
-    LuaScripting::LuaContextManager::getInstance();
-  }
-  velra_test::SettingsEnv env;
-
- private:
-  velra_test::GrammarCorpusParts parts_;
+  using GrammarLua::GrammarLua;
 };
 
 std::string conjugationOf(const Grammar::WordAnalysisResult& r) {
