@@ -171,12 +171,15 @@ void Impl::updateJmdictScoring(const Candidate& candidate, std::uint32_t id, Jmd
 }
 
 Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, const JmdictScoring& scoring) const {
+  std::uint32_t id = 0;
   const std::vector<std::string>* kanji = nullptr;
   const std::vector<std::string>* readings = nullptr;
   if (scoring.bestId != 0) {
+    id = scoring.bestId;
     kanji = &scoring.bestKanji;
     readings = &scoring.bestReadings;
   } else if (scoring.firstId != 0) {
+    id = scoring.firstId;
     kanji = &scoring.firstKanji;
     readings = &scoring.firstReadings;
   } else {
@@ -184,10 +187,12 @@ Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, cons
   }
   std::string pos = !scoring.bestPos.empty() ? scoring.bestPos : scoring.firstPos;
   if (pos.empty()) pos = "Unknown";
-  // The scoring holds the entry's spellings, so they are not read again.
-  std::string form = candidate.text;
-  if (const std::string* k = firstNonEmpty(*kanji)) form = *k;
-  else if (const std::string* r = firstNonEmpty(*readings)) form = *r;
+  std::string form = resolveJmdictDictionaryForm(id);
+  if (form.empty()) {
+    if (const std::string* k = firstNonEmpty(*kanji)) form = *k;
+    else if (const std::string* r = firstNonEmpty(*readings)) form = *r;
+    else form = candidate.text;
+  }
   if (holds(*kanji, candidate.text) || holds(*readings, candidate.text)) form = candidate.text;
   ValidationResult result;
   result.valid = true;
@@ -197,6 +202,15 @@ Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, cons
   result.surface = candidate.text;
   result.scoreBonus = scoring.bestScore < 0 ? 0 : scoring.bestScore;
   return result;
+}
+
+std::string Impl::resolveJmdictDictionaryForm(std::uint32_t id) const {
+  Search::DictSearch::JMDICT& jmdict = *search->jmdict;
+  const std::vector<std::string> kanji = jmdict.kanji_by_id(id);
+  if (const std::string* k = firstNonEmpty(kanji)) return *k;
+  const std::vector<std::string> readings = jmdict.reading_by_id(id);
+  if (const std::string* r = firstNonEmpty(readings)) return *r;
+  return "";
 }
 
 Impl::ValidationResult Impl::validateViaUniDic(const Candidate& candidate) const {

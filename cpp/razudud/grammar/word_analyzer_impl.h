@@ -92,6 +92,7 @@ struct WordAnalyzer::Impl {
   ValidationResult validateViaJmdict(const Candidate& candidate) const;
   void updateJmdictScoring(const Candidate& candidate, std::uint32_t id, JmdictScoring& scoring) const;
   ValidationResult resolveJmdictEntry(const Candidate& candidate, const JmdictScoring& scoring) const;
+  std::string resolveJmdictDictionaryForm(std::uint32_t id) const;
   ValidationResult validateViaUniDic(const Candidate& candidate) const;
   ValidationResult validateSuruCompound(const Candidate& candidate) const;
   int baseScoreForType(CandidateType type) const;
