@@ -14,6 +14,7 @@
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
+#include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -128,23 +129,17 @@ bool JmdictCompiler::parseDictionary(std::string const& download) {
   VLOG_DEBUG("Opening {0} for parsing\n", download);
   const auto start = std::chrono::steady_clock::now();
   VLOG_DEBUG("Loading the archive\n");
-  const std::string unpacked = download + ".unpacked";
-  struct Removal {
-    const std::string& path;
-    ~Removal() { std::remove(path.c_str()); }
-  } removal{unpacked};
+  const UnpackedFile unpacked(download);
   try {
-    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked)) {
+    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked.path)) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
-    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked, kParseOptions);
+    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked.path, kParseOptions);
     if (!document) throw XMLerror("Failed to parse XML\n");
     VLOG_DEBUG("Opening the XML DOM\n");
     iterateXmlDoc(document.get());
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {0}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
     return true;
   } catch (const SQLite::Exception& error) {
     // A rejected row fails the load (this compiler used to skip it and commit the rest).

@@ -434,9 +434,7 @@ bool JmdictCompilerV2::parseDictionary(std::string const& download) {
     const bool finished = readEntries(unpacked, total);
     std::remove(unpacked.c_str());
     if (!finished) return false;
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {}s\n", secondsSince(start));
     return true;
   } catch (const SQLite::Exception& error) {
     Razudud::logDatabaseError("Exception", error, "parseDictionary");

@@ -144,9 +144,7 @@ bool KanjiDictCompiler::parseDictionary(std::string const& download) {
     const bool stored = iterateXmlDoc(document.get());
     std::remove(unpacked.c_str());
     if (!stored) return false;
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {0}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
     return true;
   } catch (const XMLerror& error) {
     VLOG_DEBUG("XML error: {0}\n", error.what());

@@ -16,6 +16,7 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
 #include "corpus/kanji_vg/kanji_vg_tables.h"
+#include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -123,17 +124,13 @@ bool KanjiVgDictCompilerDom::parseDictionary(std::string const& download) {
   VELRA_TIMED_AS("parseDictionary");
   const auto start = std::chrono::steady_clock::now();
   VLOG_DEBUG("Loading the archive {}\n", download);
-  const std::string unpacked = download + ".unpacked";
-  struct Removal {
-    const std::string& path;
-    ~Removal() { std::remove(path.c_str()); }
-  } removal{unpacked};
+  const UnpackedFile unpacked(download);
   try {
-    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked)) {
+    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked.path)) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
-    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked, kParseOptions);
+    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked.path, kParseOptions);
     if (!document) throw XMLerror("Failed to parse XML");
     VLOG_DEBUG("Iterating the dict\n");
     xmlNode* root = xmlDocGetRootElement(document.get());
@@ -150,9 +147,7 @@ bool KanjiVgDictCompilerDom::parseDictionary(std::string const& download) {
       iterateDoc(document.get(), found);
     }
     svgs_.clear();
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {0}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
     return true;
   } catch (const SQLite::Exception&) {
     // A rejected row, logged where it happened, fails the parse.

@@ -13,6 +13,7 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
 #include "corpus/kanji_vg/kanji_vg_tables.h"
+#include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/sqlite_pragma_tuner.h"
@@ -233,22 +234,17 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
   VELRA_TIMED_AS("parseDictionary");
   const auto start = std::chrono::steady_clock::now();
   VLOG_DEBUG("Loading the archive {}\n", download);
-  const std::string unpacked = download + ".unpacked";
-  // The unpacked file goes however the parse ends, by return or by throw.
-  struct Removal {
-    const std::string& path;
-    ~Removal() { std::remove(path.c_str()); }
-  } removal{unpacked};
+  const UnpackedFile unpacked(download);
   try {
-    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked)) {
+    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked.path)) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
     std::set<std::string> entries;
-    const std::uint32_t total = countKanji(unpacked, entries);
+    const std::uint32_t total = countKanji(unpacked.path, entries);
     svgs_.load(graphicsArchive, entries);
     lastProgress_ = 0;
-    ConfinedXml::Reader reader(unpacked, kReaderOptions);
+    ConfinedXml::Reader reader(unpacked.path, kReaderOptions);
     if (!reader.ok()) throw XMLerror("Failed to create XML reader");
     xmlTextReader* r = reader.get();
     bool inKanji = false;
@@ -283,9 +279,7 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       if (xmlTextReaderIsEmptyElement(r) == 1) endElement(name);
     }
     if (status < 0) throw XMLerror("Failed to parse XML stream");
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {}s\n", secondsSince(start));
     svgs_.clear();
     return true;
   } catch (const SQLite::Exception& error) {
