@@ -172,15 +172,18 @@ CompileStatus BaseDictCompiler::parseInTransaction(std::function<bool()> const& 
 }
 
 CompileStatus BaseDictCompiler::compileOneSource(bool force) {
-  Settings::DictionaryEntry entry;
-  if (auto status = readSettings(force, 1, entry)) return *status;
-  const std::string url = entry.urls.front();
-  long serverTime = 0;
-  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
-  if (auto status = openAndCreateTables()) return *status;
-  const std::string file = downloadToScratch(url);
-  if (file.empty()) return DownloadFailed;
-  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
-  if (status == Compiled) std::remove(file.c_str());
+  OneSource source;
+  const CompileStatus status = compileOneSource(force, source);
+  if (status == Compiled) std::remove(source.file.c_str());
   return status;
+}
+
+CompileStatus BaseDictCompiler::compileOneSource(bool force, OneSource& source) {
+  if (auto status = readSettings(force, 1, source.entry)) return *status;
+  source.url = source.entry.urls.front();
+  if (auto status = checkServerDate(force, source.entry, source.url, source.serverTime)) return *status;
+  if (auto status = openAndCreateTables()) return *status;
+  source.file = downloadToScratch(source.url);
+  if (source.file.empty()) return DownloadFailed;
+  return parseInTransaction([&] { return parseDictionary(source.file); });
 }

@@ -101,17 +101,11 @@ bool UniDictCompiler::createTables() { return createOwnTables({Table::UniDic}); 
 
 CompileStatus UniDictCompiler::compile(bool force) {
   VELRA_TIMED();
-  Settings::DictionaryEntry entry;
-  if (auto status = readSettings(force, 1, entry)) return *status;
-  const std::string url = entry.urls.front();
-  long serverTime = 0;
-  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
-  if (auto status = openAndCreateTables()) return *status;
-  const std::string file = downloadToScratch(url);
-  if (file.empty()) return DownloadFailed;
-  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
-  if (status == Compiled) retainMeCabDictionary(file, url, false);
-  std::remove(file.c_str());  // a UniDic archive is large: never left behind
+  OneSource source;
+  const CompileStatus status = compileOneSource(force, source);
+  if (source.file.empty()) return status;
+  if (status == Compiled) retainMeCabDictionary(source.file, source.url, false);
+  std::remove(source.file.c_str());  // a UniDic archive is large: never left behind
   return status;
 }
 

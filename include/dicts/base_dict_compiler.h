@@ -96,6 +96,15 @@ class BaseDictCompiler {
   CompileStatus parseInTransaction(std::function<bool()> const& parse);
   // Every step for a compiler of one source.
   CompileStatus compileOneSource(bool force);
+  // What the steps of a one-source compile met.
+  struct OneSource {
+    Settings::DictionaryEntry entry;
+    std::string url;
+    long serverTime = 0;
+    std::string file;  // the download; "" when none was made
+  };
+  // The same steps, the download kept for the caller's own last steps.
+  CompileStatus compileOneSource(bool force, OneSource& source);
 
   // True when at least one of the dictionary's tables holds a row.
   bool anyRows();

@@ -34,21 +34,14 @@ bool TatoebaAudioCompiler::createTables() { return createOwnTables({Table::Tatoe
 
 CompileStatus TatoebaAudioCompiler::compile(bool force) {
   VELRA_TIMED();
-  Settings::DictionaryEntry entry;
-  if (auto status = readSettings(force, 1, entry)) return *status;
-  const std::string url = entry.urls.front();
-  long serverTime = 0;
-  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
-  const bool dateAsked = entry.last_update != 0;
-  if (auto status = openAndCreateTables()) return *status;
-  const std::string file = downloadToScratch(url);
-  if (file.empty()) return DownloadFailed;
-  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
+  OneSource source;
+  const CompileStatus status = compileOneSource(force, source);
   if (status != Compiled) return status;
-  std::remove(file.c_str());
-  if (!dateAsked) serverTime = urlGetDatetime(url);
-  entry.last_update = serverTime;  // as it came: 0 for a failed request, -1 for none sent
-  if (!Settings::SettingsManager::get().setDictionarySettings(kKey, entry)) return NotConfigured;
+  std::remove(source.file.c_str());
+  // checkServerDate asks the server only when a date was recorded.
+  if (source.entry.last_update == 0) source.serverTime = urlGetDatetime(source.url);
+  source.entry.last_update = source.serverTime;  // as it came: 0 for a failed request, -1 for none sent
+  if (!Settings::SettingsManager::get().setDictionarySettings(kKey, source.entry)) return NotConfigured;
   return Compiled;
 }
 
