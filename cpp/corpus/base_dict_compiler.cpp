@@ -155,19 +155,19 @@ bool BaseDictCompiler::anyRows() {
 }
 
 CompileStatus BaseDictCompiler::parseInTransaction(std::function<bool()> const& parse) {
-  std::optional<SQLite::Transaction> transaction;
-  transaction.emplace(*corpus->database());
-  if (!parse()) {
-    transaction.reset();  // rolls back
-    return ParseFailed;
-  }
-  // An empty or cut-short source must not be merged over a filled dictionary.
-  if (!anyRows()) {
+  return loadInTransaction([&] {
+    if (!parse()) return false;
+    // An empty or cut-short source must not be merged over a filled dictionary.
+    if (anyRows()) return true;
     VLOG_DEBUG("{} compiled no rows; keeping the installed dictionary\n", getSelfName());
-    transaction.reset();
-    return ParseFailed;
-  }
-  transaction->commit();
+    return false;
+  });
+}
+
+CompileStatus BaseDictCompiler::loadInTransaction(std::function<bool()> const& load) {
+  SQLite::Transaction transaction(*corpus->database());
+  if (!load()) return ParseFailed;  // rolls back
+  transaction.commit();
   return Compiled;
 }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -111,17 +110,14 @@ CompileStatus JmdictCompiler::compile(bool force) {
   if (const auto end = openAndCreateTables()) return *end;
   const std::string download = downloadToScratch(entry.urls.front());
   if (download.empty()) return DownloadFailed;
-  std::optional<SQLite::Transaction> load;
-  load.emplace(*corpus->database());
-  const bool parsed = parseDictionary(download);
-  statements_.clear();
-  if (!parsed) {
-    load.reset();  // rolls back; the download stays for the scratch job to remove
-    return ParseFailed;
-  }
-  load->commit();
-  std::remove(download.c_str());
-  return Compiled;
+  const CompileStatus status = loadInTransaction([&] {
+    const bool parsed = parseDictionary(download);
+    statements_.clear();
+    return parsed;
+  });
+  // A failed parse leaves the download for the scratch job to remove.
+  if (status == Compiled) std::remove(download.c_str());
+  return status;
 }
 
 bool JmdictCompiler::parseDictionary(std::string const& download) {

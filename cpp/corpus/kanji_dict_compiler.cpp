@@ -114,17 +114,13 @@ CompileStatus KanjiDictCompiler::compile(bool force) {
     VLOG_DEBUG("Failed to download the dictionary file\n");
     return DownloadFailed;
   }
-  std::optional<SQLite::Transaction> load;
-  load.emplace(*corpus->database());
-  const bool parsed = parseDictionary(download);
-  statements_.clear();
-  if (!parsed) {
-    load.reset();  // rolls back
-    return ParseFailed;
-  }
-  load->commit();
-  std::remove(download.c_str());
-  return Compiled;
+  const CompileStatus status = loadInTransaction([&] {
+    const bool parsed = parseDictionary(download);
+    statements_.clear();
+    return parsed;
+  });
+  if (status == Compiled) std::remove(download.c_str());
+  return status;
 }
 
 bool KanjiDictCompiler::parseDictionary(std::string const& download) {

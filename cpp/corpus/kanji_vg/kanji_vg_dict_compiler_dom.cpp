@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -106,15 +105,12 @@ CompileStatus KanjiVgDictCompilerDom::compile(bool force) {
   if (graphicsArchive.empty()) return DownloadFailed;
   const std::string xml = downloadToScratch(entry.urls[1]);
   if (xml.empty()) return DownloadFailed;  // the archive stays in the scratch job
-  std::optional<SQLite::Transaction> load;
-  load.emplace(*corpus->database());
-  const bool parsed = parseDictionary(xml);
-  statements_.clear();
-  if (!parsed) {
-    load.reset();  // rolls back
-    return ParseFailed;  // both downloads stay in the scratch job
-  }
-  load->commit();
+  const CompileStatus status = loadInTransaction([&] {
+    const bool parsed = parseDictionary(xml);
+    statements_.clear();
+    return parsed;
+  });
+  if (status != Compiled) return status;  // both downloads stay in the scratch job
   std::remove(xml.c_str());
   std::remove(graphicsArchive.c_str());
   return Compiled;
