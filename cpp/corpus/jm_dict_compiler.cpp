@@ -13,6 +13,7 @@
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
+#include "corpus/progress_log.h"
 #include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
@@ -158,15 +159,11 @@ void JmdictCompiler::iterateXmlDoc(xmlDoc* document) {
   for (xmlNode* node = root->children; node; node = node->next)
     if (isElement(node, "entry")) ++total;
   std::uint32_t processed = 0;
-  std::uint32_t last = 0;
+  ProgressLog progress;
   for (xmlNode* node = root->children; node; node = node->next) {
     if (!isElement(node, "entry")) continue;
     entryNode(node);
-    const std::uint32_t percentage = ++processed * 100 / total;
-    if (percentage != last) {
-      VLOG_DEBUG("Progress: {}%\n", percentage);
-      last = percentage;
-    }
+    progress.log(++processed, total);
   }
 }
 

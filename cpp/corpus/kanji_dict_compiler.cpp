@@ -14,6 +14,7 @@
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
+#include "corpus/progress_log.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -165,8 +166,8 @@ bool KanjiDictCompiler::iterateXmlDoc(xmlDoc* document) {
     return true;
   }
   kanjiNumber_ = 1;
-  std::uint32_t progress = 0;
-  std::uint32_t lastPercentage = 0;
+  std::uint32_t done = 0;
+  ProgressLog progress;
   SQLite::Database& db = *corpus->database();
   for (const xmlNode* node = root->children; node; node = node->next) {
     if (!named(node, "character")) continue;
@@ -185,12 +186,7 @@ bool KanjiDictCompiler::iterateXmlDoc(xmlDoc* document) {
       if (!stored) return false;
     }
     ++kanjiNumber_;
-    ++progress;
-    const std::uint32_t percentage = progress * 100 / total;
-    if (percentage != lastPercentage) {
-      VLOG_DEBUG("Progress: {}%\n", percentage);
-      lastPercentage = percentage;
-    }
+    progress.log(++done, total);
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
 #include "corpus/kanji_vg/kanji_vg_tables.h"
+#include "corpus/progress_log.h"
 #include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
@@ -183,15 +184,11 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
   VLOG_DEBUG("Total nodes: {}\n", total);
   svgs_.load(graphicsArchive, entries);
   std::uint32_t count = 0;
-  std::uint32_t last = 0;
+  ProgressLog progress;
   for (xmlNode* node = root->children; node; node = node->next) {
     if (!named(node, "kanji")) continue;
     handleKanjiEntry(node);
-    const std::uint32_t percentage = static_cast<std::uint32_t>(std::uint64_t{++count} * 100 / total);
-    if (percentage != last) {
-      VLOG_DEBUG("Progress: {}%\n", percentage);
-      last = percentage;
-    }
+    progress.log(++count, total);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/progress_log.h"
 #include "dicts/delimited_reader.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -64,18 +65,15 @@ bool TatoebaAudioCompiler::parseDictionary(std::string const& file) {
         fmt::format("INSERT OR REPLACE INTO {}(ID,AudioID,Author,License,AuthorLink) VALUES (?,?,?,?,?);",
                     tableNameById.at(Table::TatoebaAudio)));
     DelimitedRow row;
-    std::size_t done = 0, lastPercent = 0;
+    std::size_t done = 0;
+    ProgressLog progress;
     while (reader.next(row)) {
       insert.bind(1, row.u32(0));
       insert.bind(2, row.u32(1));
       for (int cell = 2; cell <= 4; ++cell) insert.bind(cell + 1, std::string(row.text(static_cast<std::size_t>(cell))));
       insert.exec();
       insert.reset();
-      const std::size_t percent = ++done * 100 / rows;
-      if (percent != lastPercent) {
-        VLOG_DEBUG("Progress: {}%\n", percent);
-        lastPercent = percent;
-      }
+      progress.log(++done, rows);
     }
   } catch (SQLite::Exception const& e) {
     // Committing the rows read so far would merge a cut-off table.
