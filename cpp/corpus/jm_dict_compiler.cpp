@@ -36,11 +36,6 @@ constexpr std::string_view kSenseColumns[] = {"stagk", "stagr", "xref", "field",
 
 std::string nameOf(const xmlNode* node) { return xmlContentCopy(node->name); }
 
-bool isElement(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->name &&
-         std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
 template <std::size_t N>
 bool listed(const std::string_view (&names)[N], std::string_view name) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
@@ -49,10 +44,6 @@ bool listed(const std::string_view (&names)[N], std::string_view name) {
 std::string languageOf(const xmlNode* node) {
   std::string language = xmlContent(xmlNodeGetLang(node));
   return language.empty() ? "eng" : language;
-}
-
-std::string attribute(const xmlNode* node, const char* name) {
-  return xmlContent(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
 }
 
 // The ent_seq digits: reading stops at the first other character; none, or
@@ -157,11 +148,11 @@ void JmdictCompiler::iterateXmlDoc(xmlDoc* document) {
   if (!root) return;
   std::uint32_t total = 0;
   for (xmlNode* node = root->children; node; node = node->next)
-    if (isElement(node, "entry")) ++total;
+    if (isElementNamed(node, "entry")) ++total;
   std::uint32_t processed = 0;
   ProgressLog progress;
   for (xmlNode* node = root->children; node; node = node->next) {
-    if (!isElement(node, "entry")) continue;
+    if (!isElementNamed(node, "entry")) continue;
     entryNode(node);
     progress.log(++processed, total);
   }
@@ -170,10 +161,10 @@ void JmdictCompiler::iterateXmlDoc(xmlDoc* document) {
 void JmdictCompiler::entryNode(xmlNode* entry) {
   VELRA_TIMED_AS("entryNode");
   for (xmlNode* child = entry->children; child; child = child->next) {
-    if (isElement(child, "ent_seq")) entryId_ = entrySequence(xmlContent(child, "ent_seq"));
-    else if (isElement(child, "k_ele")) kanjiNode(child->children);
-    else if (isElement(child, "r_ele")) readNode(child->children);
-    else if (isElement(child, "sense")) senseNode(child->children);
+    if (isElementNamed(child, "ent_seq")) entryId_ = entrySequence(xmlContent(child, "ent_seq"));
+    else if (isElementNamed(child, "k_ele")) kanjiNode(child->children);
+    else if (isElementNamed(child, "r_ele")) readNode(child->children);
+    else if (isElementNamed(child, "sense")) senseNode(child->children);
   }
 }
 
@@ -248,8 +239,8 @@ void JmdictCompiler::senseNode(xmlNode* first) {
     } else if (name == "gloss") {
       insertMappedValues(db, "GLOSS",
                          {{"g_lang", languageOf(node)},
-                          {"g_gend", attribute(node, "g_gend")},
-                          {"g_type", attribute(node, "g_type")},
+                          {"g_gend", attributeOf(node, "g_gend")},
+                          {"g_type", attributeOf(node, "g_type")},
                           {"gloss", xmlContent(node, name)}},
                          entryId_);
     } else if (name == "pos" || name == "misc") {

@@ -33,17 +33,8 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_C
 
 constexpr std::string_view kIntegerColumns[] = {"grade", "stroke_count", "freq", "jlpt"};
 
-bool named(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->name &&
-         std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
 std::string text(const xmlNode* element) {
   return xmlContent(xmlNodeGetContent(element));
-}
-
-std::string attribute(const xmlNode* element, const char* name) {
-  return xmlContent(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
 }
 
 bool isIntegerColumn(std::string_view column) {
@@ -160,7 +151,7 @@ bool KanjiDictCompiler::iterateXmlDoc(xmlDoc* document) {
   if (!root) return true;
   std::uint32_t total = 0;
   for (const xmlNode* node = root->children; node; node = node->next)
-    if (named(node, "character")) ++total;
+    if (isElementNamed(node, "character")) ++total;
   if (total == 0) {
     VLOG_DEBUG("Nothing found in the KanjiDict XML\n");
     return true;
@@ -170,7 +161,7 @@ bool KanjiDictCompiler::iterateXmlDoc(xmlDoc* document) {
   ProgressLog progress;
   SQLite::Database& db = *corpus->database();
   for (const xmlNode* node = root->children; node; node = node->next) {
-    if (!named(node, "character")) continue;
+    if (!isElementNamed(node, "character")) continue;
     Fields fields;
     std::vector<Reading> readings;
     character(node, fields, readings);
@@ -220,33 +211,33 @@ int KanjiDictCompiler::insertMainRow(const Fields& fields) {
 void KanjiDictCompiler::character(const xmlNode* element, Fields& fields, std::vector<Reading>& readings) {
   VELRA_TIMED_AS("character");
   for (const xmlNode* child = element->children; child; child = child->next) {
-    if (named(child, "literal")) fields["literal"] = text(child);
-    else if (named(child, "codepoint")) codepoint(child, fields);
-    else if (named(child, "radical")) radical(child, fields);
-    else if (named(child, "misc")) misc_group(child, fields);
-    else if (named(child, "reading_meaning")) reading_meaning(child, readings);
+    if (isElementNamed(child, "literal")) fields["literal"] = text(child);
+    else if (isElementNamed(child, "codepoint")) codepoint(child, fields);
+    else if (isElementNamed(child, "radical")) radical(child, fields);
+    else if (isElementNamed(child, "misc")) misc_group(child, fields);
+    else if (isElementNamed(child, "reading_meaning")) reading_meaning(child, readings);
   }
 }
 
 void KanjiDictCompiler::codepoint(const xmlNode* element, Fields& fields) {
   VELRA_TIMED_AS("codepoint");
   for (const xmlNode* child = element->children; child; child = child->next)
-    if (named(child, "cp_value") && attribute(child, "cp_type") == "ucs") fields["cp_value"] = text(child);
+    if (isElementNamed(child, "cp_value") && attributeOf(child, "cp_type") == "ucs") fields["cp_value"] = text(child);
 }
 
 void KanjiDictCompiler::radical(const xmlNode* element, Fields& fields) {
   VELRA_TIMED_AS("radical");
   for (const xmlNode* child = element->children; child; child = child->next)
-    if (named(child, "rad_value") && attribute(child, "rad_type") == "classical")
+    if (isElementNamed(child, "rad_value") && attributeOf(child, "rad_type") == "classical")
       fields["rad_value"] = text(child);
 }
 
 void KanjiDictCompiler::misc_group(const xmlNode* element, Fields& fields) {
   VELRA_TIMED_AS("misc_group");
   for (const xmlNode* child = element->children; child; child = child->next) {
-    if (named(child, "grade") || named(child, "freq") || named(child, "jlpt"))
+    if (isElementNamed(child, "grade") || isElementNamed(child, "freq") || isElementNamed(child, "jlpt"))
       fields[reinterpret_cast<const char*>(child->name)] = text(child);
-    else if (named(child, "stroke_count") && !fields.count("stroke_count"))
+    else if (isElementNamed(child, "stroke_count") && !fields.count("stroke_count"))
       fields["stroke_count"] = text(child);
   }
 }
@@ -254,18 +245,18 @@ void KanjiDictCompiler::misc_group(const xmlNode* element, Fields& fields) {
 void KanjiDictCompiler::reading_meaning(const xmlNode* element, std::vector<Reading>& readings) {
   VELRA_TIMED_AS("reading_meaning");
   for (const xmlNode* child = element->children; child; child = child->next) {
-    if (named(child, "nanori")) {
+    if (isElementNamed(child, "nanori")) {
       readings.push_back({Table::KanjiDictNanori, text(child), {}});
       continue;
     }
-    if (!named(child, "rmgroup")) continue;
+    if (!isElementNamed(child, "rmgroup")) continue;
     for (const xmlNode* item = child->children; item; item = item->next) {
-      if (named(item, "reading")) {
-        const std::string type = attribute(item, "r_type");
+      if (isElementNamed(item, "reading")) {
+        const std::string type = attributeOf(item, "r_type");
         if (type == "ja_kun") readings.push_back({Table::KanjiDictKun, text(item), {}});
         else if (type == "ja_on") readings.push_back({Table::KanjiDictOn, text(item), {}});
-      } else if (named(item, "meaning")) {
-        std::string language = attribute(item, "m_lang");
+      } else if (isElementNamed(item, "meaning")) {
+        std::string language = attributeOf(item, "m_lang");
         readings.push_back({Table::KanjiDictMeaning, text(item), language.empty() ? "eng" : language});
       }
     }

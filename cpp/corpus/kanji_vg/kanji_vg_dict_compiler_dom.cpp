@@ -28,15 +28,6 @@ const std::string kName = "KANJI_VG";
 
 constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_COMPACT;
 
-bool named(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->name &&
-         std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
-std::string attribute(xmlNode* element, const char* name) {
-  return xmlContent(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
-}
-
 std::string valueOf(xmlAttr* attribute) { return xmlContent(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute))); }
 
 std::uint32_t numberAfter(std::string const& id, std::string_view marker) {
@@ -173,9 +164,9 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
   std::uint32_t total = 0;
   std::set<std::string> entries;
   for (xmlNode* node = root->children; node; node = node->next) {
-    if (!named(node, "kanji")) continue;
+    if (!isElementNamed(node, "kanji")) continue;
     ++total;
-    entries.insert(KanjiVg::svgEntryName(attribute(node, "id")));
+    entries.insert(KanjiVg::svgEntryName(attributeOf(node, "id")));
   }
   if (total == 0) {
     VLOG_DEBUG("Nothing found in the KanjiVG XML\n");
@@ -186,7 +177,7 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
   std::uint32_t count = 0;
   ProgressLog progress;
   for (xmlNode* node = root->children; node; node = node->next) {
-    if (!named(node, "kanji")) continue;
+    if (!isElementNamed(node, "kanji")) continue;
     handleKanjiEntry(node);
     progress.log(++count, total);
   }
@@ -194,24 +185,24 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
 
 void KanjiVgDictCompilerDom::handleKanjiEntry(xmlNode* kanji) {
   VELRA_TIMED_AS("handleKanjiEntry");
-  updateGraphics(attribute(kanji, "id"));
+  updateGraphics(attributeOf(kanji, "id"));
   for (xmlNode* child = kanji->children; child; child = child->next)
-    if (named(child, "g")) handleKanjiGroup(child);
+    if (isElementNamed(child, "g")) handleKanjiGroup(child);
 }
 
 void KanjiVgDictCompilerDom::handleKanjiGroup(xmlNode* group) {
   VELRA_TIMED_AS("handleKanjiGroup");
   for (xmlNode* child = group->children; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
-    if (named(child, "path")) {
+    if (isElementNamed(child, "path")) {
       handleStrokeGroup(child);
       continue;
     }
-    if (!named(child, "g")) {
+    if (!isElementNamed(child, "g")) {
       VLOG_DEBUG("Skipping {}\n", reinterpret_cast<const char*>(child->name));
       continue;
     }
-    std::string id = attribute(child, "id");
+    std::string id = attributeOf(child, "id");
     if (id.empty()) {
       VLOG_DEBUG("Failed to get the group ID\n");
       continue;
@@ -245,7 +236,7 @@ void KanjiVgDictCompilerDom::handleKanjiGroup(xmlNode* group) {
 
 void KanjiVgDictCompilerDom::handleStrokeGroup(xmlNode* path) {
   VELRA_TIMED_AS("handleStrokeGroup");
-  const std::string id = attribute(path, "id");
+  const std::string id = attributeOf(path, "id");
   const std::string strokeId = id.size() > 4 ? id.substr(4) : std::string();
   try {
     SQLite::Statement& insert = statements_(*corpus->database(), "INSERT INTO KanjiVG_stroke (strokeID) VALUES (?);");
