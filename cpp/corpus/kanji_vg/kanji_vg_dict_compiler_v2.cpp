@@ -28,10 +28,6 @@ const std::string kName = "KANJI_VG";
 
 constexpr int kReaderOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_COMPACT;
 
-std::string_view nameOf(const xmlChar* name) {
-  return name ? std::string_view(reinterpret_cast<const char*>(name)) : std::string_view();
-}
-
 const std::string* find(const std::vector<std::pair<std::string, std::string>>& attributes,
                         std::string_view name) {
   for (const auto& [key, value] : attributes)
@@ -86,7 +82,7 @@ std::uint32_t countKanji(std::string const& unpacked, std::set<std::string>& ent
   std::uint32_t total = 0;
   while (xmlTextReaderRead(reader.get()) == 1) {
     if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT ||
-        nameOf(xmlTextReaderConstLocalName(reader.get())) != "kanji")
+        xmlView(xmlTextReaderConstLocalName(reader.get())) != "kanji")
       continue;
     ++total;
     if (auto id = reader.attribute("id"); id && !id->empty()) entries.insert(KanjiVg::svgEntryName(*id));
@@ -258,7 +254,7 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
     int status;
     while ((status = xmlTextReaderRead(r)) == 1) {
       const int type = xmlTextReaderNodeType(r);
-      const std::string_view name = nameOf(xmlTextReaderConstLocalName(r));
+      const std::string_view name = xmlView(xmlTextReaderConstLocalName(r));
       if (type == XML_READER_TYPE_END_ELEMENT) {
         endElement(name);
         continue;
