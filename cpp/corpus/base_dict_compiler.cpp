@@ -155,32 +155,35 @@ bool BaseDictCompiler::anyRows() {
 }
 
 CompileStatus BaseDictCompiler::parseInTransaction(std::function<bool()> const& parse) {
-  std::optional<SQLite::Transaction> transaction;
-  transaction.emplace(*corpus->database());
-  if (!parse()) {
-    transaction.reset();  // rolls back
-    return ParseFailed;
-  }
-  // An empty or cut-short source must not be merged over a filled dictionary.
-  if (!anyRows()) {
+  return loadInTransaction([&] {
+    if (!parse()) return false;
+    // An empty or cut-short source must not be merged over a filled dictionary.
+    if (anyRows()) return true;
     VLOG_DEBUG("{} compiled no rows; keeping the installed dictionary\n", getSelfName());
-    transaction.reset();
-    return ParseFailed;
-  }
-  transaction->commit();
+    return false;
+  });
+}
+
+CompileStatus BaseDictCompiler::loadInTransaction(std::function<bool()> const& load) {
+  SQLite::Transaction transaction(*corpus->database());
+  if (!load()) return ParseFailed;  // rolls back
+  transaction.commit();
   return Compiled;
 }
 
 CompileStatus BaseDictCompiler::compileOneSource(bool force) {
-  Settings::DictionaryEntry entry;
-  if (auto status = readSettings(force, 1, entry)) return *status;
-  const std::string url = entry.urls.front();
-  long serverTime = 0;
-  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
-  if (auto status = openAndCreateTables()) return *status;
-  const std::string file = downloadToScratch(url);
-  if (file.empty()) return DownloadFailed;
-  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
-  if (status == Compiled) std::remove(file.c_str());
+  OneSource source;
+  const CompileStatus status = compileOneSource(force, source);
+  if (status == Compiled) std::remove(source.file.c_str());
   return status;
+}
+
+CompileStatus BaseDictCompiler::compileOneSource(bool force, OneSource& source) {
+  if (auto status = readSettings(force, 1, source.entry)) return *status;
+  source.url = source.entry.urls.front();
+  if (auto status = checkServerDate(force, source.entry, source.url, source.serverTime)) return *status;
+  if (auto status = openAndCreateTables()) return *status;
+  source.file = downloadToScratch(source.url);
+  if (source.file.empty()) return DownloadFailed;
+  return parseInTransaction([&] { return parseDictionary(source.file); });
 }

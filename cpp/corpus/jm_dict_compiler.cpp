@@ -7,13 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
+#include "corpus/progress_log.h"
+#include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -35,11 +36,6 @@ constexpr std::string_view kSenseColumns[] = {"stagk", "stagr", "xref", "field",
 
 std::string nameOf(const xmlNode* node) { return xmlContentCopy(node->name); }
 
-bool isElement(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->name &&
-         std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
 template <std::size_t N>
 bool listed(const std::string_view (&names)[N], std::string_view name) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
@@ -48,10 +44,6 @@ bool listed(const std::string_view (&names)[N], std::string_view name) {
 std::string languageOf(const xmlNode* node) {
   std::string language = xmlContent(xmlNodeGetLang(node));
   return language.empty() ? "eng" : language;
-}
-
-std::string attribute(const xmlNode* node, const char* name) {
-  return xmlContent(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
 }
 
 // The ent_seq digits: reading stops at the first other character; none, or
@@ -110,17 +102,14 @@ CompileStatus JmdictCompiler::compile(bool force) {
   if (const auto end = openAndCreateTables()) return *end;
   const std::string download = downloadToScratch(entry.urls.front());
   if (download.empty()) return DownloadFailed;
-  std::optional<SQLite::Transaction> load;
-  load.emplace(*corpus->database());
-  const bool parsed = parseDictionary(download);
-  statements_.clear();
-  if (!parsed) {
-    load.reset();  // rolls back; the download stays for the scratch job to remove
-    return ParseFailed;
-  }
-  load->commit();
-  std::remove(download.c_str());
-  return Compiled;
+  const CompileStatus status = loadInTransaction([&] {
+    const bool parsed = parseDictionary(download);
+    statements_.clear();
+    return parsed;
+  });
+  // A failed parse leaves the download for the scratch job to remove.
+  if (status == Compiled) std::remove(download.c_str());
+  return status;
 }
 
 bool JmdictCompiler::parseDictionary(std::string const& download) {
@@ -128,23 +117,17 @@ bool JmdictCompiler::parseDictionary(std::string const& download) {
   VLOG_DEBUG("Opening {0} for parsing\n", download);
   const auto start = std::chrono::steady_clock::now();
   VLOG_DEBUG("Loading the archive\n");
-  const std::string unpacked = download + ".unpacked";
-  struct Removal {
-    const std::string& path;
-    ~Removal() { std::remove(path.c_str()); }
-  } removal{unpacked};
+  const UnpackedFile unpacked(download);
   try {
-    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked)) {
+    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked.path)) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
-    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked, kParseOptions);
+    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked.path, kParseOptions);
     if (!document) throw XMLerror("Failed to parse XML\n");
     VLOG_DEBUG("Opening the XML DOM\n");
     iterateXmlDoc(document.get());
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {0}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
     return true;
   } catch (const SQLite::Exception& error) {
     // A rejected row fails the load (this compiler used to skip it and commit the rest).
@@ -165,27 +148,23 @@ void JmdictCompiler::iterateXmlDoc(xmlDoc* document) {
   if (!root) return;
   std::uint32_t total = 0;
   for (xmlNode* node = root->children; node; node = node->next)
-    if (isElement(node, "entry")) ++total;
+    if (isElementNamed(node, "entry")) ++total;
   std::uint32_t processed = 0;
-  std::uint32_t last = 0;
+  ProgressLog progress;
   for (xmlNode* node = root->children; node; node = node->next) {
-    if (!isElement(node, "entry")) continue;
+    if (!isElementNamed(node, "entry")) continue;
     entryNode(node);
-    const std::uint32_t percentage = ++processed * 100 / total;
-    if (percentage != last) {
-      VLOG_DEBUG("Progress: {}%\n", percentage);
-      last = percentage;
-    }
+    progress.log(++processed, total);
   }
 }
 
 void JmdictCompiler::entryNode(xmlNode* entry) {
   VELRA_TIMED_AS("entryNode");
   for (xmlNode* child = entry->children; child; child = child->next) {
-    if (isElement(child, "ent_seq")) entryId_ = entrySequence(xmlContent(child, "ent_seq"));
-    else if (isElement(child, "k_ele")) kanjiNode(child->children);
-    else if (isElement(child, "r_ele")) readNode(child->children);
-    else if (isElement(child, "sense")) senseNode(child->children);
+    if (isElementNamed(child, "ent_seq")) entryId_ = entrySequence(xmlContent(child, "ent_seq"));
+    else if (isElementNamed(child, "k_ele")) kanjiNode(child->children);
+    else if (isElementNamed(child, "r_ele")) readNode(child->children);
+    else if (isElementNamed(child, "sense")) senseNode(child->children);
   }
 }
 
@@ -260,8 +239,8 @@ void JmdictCompiler::senseNode(xmlNode* first) {
     } else if (name == "gloss") {
       insertMappedValues(db, "GLOSS",
                          {{"g_lang", languageOf(node)},
-                          {"g_gend", attribute(node, "g_gend")},
-                          {"g_type", attribute(node, "g_type")},
+                          {"g_gend", attributeOf(node, "g_gend")},
+                          {"g_type", attributeOf(node, "g_type")},
                           {"gloss", xmlContent(node, name)}},
                          entryId_);
     } else if (name == "pos" || name == "misc") {

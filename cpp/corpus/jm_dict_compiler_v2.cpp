@@ -101,10 +101,6 @@ std::uint32_t entrySequence(std::string_view text) {
   return static_cast<std::uint32_t>(negative ? 0 - value : value);
 }
 
-std::string_view nameOf(const xmlChar* name) {
-  return name ? std::string_view(reinterpret_cast<const char*>(name)) : std::string_view();
-}
-
 std::string attributeOrEnglish(ConfinedXml::Reader& reader) {
   std::string language = readAttribute(reader, "xml:lang");
   return language.empty() ? "eng" : language;
@@ -167,7 +163,7 @@ std::uint32_t countEntries(const std::string& unpacked) {
   std::uint32_t total = 0;
   while (xmlTextReaderRead(reader.get()) == 1) {
     if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT &&
-        nameOf(xmlTextReaderConstName(reader.get())) == "entry")
+        xmlView(xmlTextReaderConstName(reader.get())) == "entry")
       ++total;
   }
   return total;
@@ -409,9 +405,9 @@ bool JmdictCompilerV2::readEntries(std::string const& unpacked, std::uint32_t to
     }
     bool ended = false;
     if (type == XML_READER_TYPE_ELEMENT)
-      ended = startElement(state, reader, nameOf(xmlTextReaderConstName(r)));
+      ended = startElement(state, reader, xmlView(xmlTextReaderConstName(r)));
     else if (type == XML_READER_TYPE_END_ELEMENT)
-      ended = endElement(state, nameOf(xmlTextReaderConstName(r)));
+      ended = endElement(state, xmlView(xmlTextReaderConstName(r)));
     if (ended && !completeEntry()) return false;
   }
   if (status < 0) throw XMLerror(kStreamFailed);
@@ -434,9 +430,7 @@ bool JmdictCompilerV2::parseDictionary(std::string const& download) {
     const bool finished = readEntries(unpacked, total);
     std::remove(unpacked.c_str());
     if (!finished) return false;
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {}s\n", secondsSince(start));
     return true;
   } catch (const SQLite::Exception& error) {
     Razudud::logDatabaseError("Exception", error, "parseDictionary");

@@ -14,6 +14,7 @@
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
+#include "corpus/progress_log.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -32,17 +33,8 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_C
 
 constexpr std::string_view kIntegerColumns[] = {"grade", "stroke_count", "freq", "jlpt"};
 
-bool named(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->name &&
-         std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
 std::string text(const xmlNode* element) {
   return xmlContent(xmlNodeGetContent(element));
-}
-
-std::string attribute(const xmlNode* element, const char* name) {
-  return xmlContent(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
 }
 
 bool isIntegerColumn(std::string_view column) {
@@ -114,17 +106,13 @@ CompileStatus KanjiDictCompiler::compile(bool force) {
     VLOG_DEBUG("Failed to download the dictionary file\n");
     return DownloadFailed;
   }
-  std::optional<SQLite::Transaction> load;
-  load.emplace(*corpus->database());
-  const bool parsed = parseDictionary(download);
-  statements_.clear();
-  if (!parsed) {
-    load.reset();  // rolls back
-    return ParseFailed;
-  }
-  load->commit();
-  std::remove(download.c_str());
-  return Compiled;
+  const CompileStatus status = loadInTransaction([&] {
+    const bool parsed = parseDictionary(download);
+    statements_.clear();
+    return parsed;
+  });
+  if (status == Compiled) std::remove(download.c_str());
+  return status;
 }
 
 bool KanjiDictCompiler::parseDictionary(std::string const& download) {
@@ -144,9 +132,7 @@ bool KanjiDictCompiler::parseDictionary(std::string const& download) {
     const bool stored = iterateXmlDoc(document.get());
     std::remove(unpacked.c_str());
     if (!stored) return false;
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {0}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
     return true;
   } catch (const XMLerror& error) {
     VLOG_DEBUG("XML error: {0}\n", error.what());
@@ -165,17 +151,17 @@ bool KanjiDictCompiler::iterateXmlDoc(xmlDoc* document) {
   if (!root) return true;
   std::uint32_t total = 0;
   for (const xmlNode* node = root->children; node; node = node->next)
-    if (named(node, "character")) ++total;
+    if (isElementNamed(node, "character")) ++total;
   if (total == 0) {
     VLOG_DEBUG("Nothing found in the KanjiDict XML\n");
     return true;
   }
   kanjiNumber_ = 1;
-  std::uint32_t progress = 0;
-  std::uint32_t lastPercentage = 0;
+  std::uint32_t done = 0;
+  ProgressLog progress;
   SQLite::Database& db = *corpus->database();
   for (const xmlNode* node = root->children; node; node = node->next) {
-    if (!named(node, "character")) continue;
+    if (!isElementNamed(node, "character")) continue;
     Fields fields;
     std::vector<Reading> readings;
     character(node, fields, readings);
@@ -191,12 +177,7 @@ bool KanjiDictCompiler::iterateXmlDoc(xmlDoc* document) {
       if (!stored) return false;
     }
     ++kanjiNumber_;
-    ++progress;
-    const std::uint32_t percentage = progress * 100 / total;
-    if (percentage != lastPercentage) {
-      VLOG_DEBUG("Progress: {}%\n", percentage);
-      lastPercentage = percentage;
-    }
+    progress.log(++done, total);
   }
   return true;
 }
@@ -230,33 +211,33 @@ int KanjiDictCompiler::insertMainRow(const Fields& fields) {
 void KanjiDictCompiler::character(const xmlNode* element, Fields& fields, std::vector<Reading>& readings) {
   VELRA_TIMED_AS("character");
   for (const xmlNode* child = element->children; child; child = child->next) {
-    if (named(child, "literal")) fields["literal"] = text(child);
-    else if (named(child, "codepoint")) codepoint(child, fields);
-    else if (named(child, "radical")) radical(child, fields);
-    else if (named(child, "misc")) misc_group(child, fields);
-    else if (named(child, "reading_meaning")) reading_meaning(child, readings);
+    if (isElementNamed(child, "literal")) fields["literal"] = text(child);
+    else if (isElementNamed(child, "codepoint")) codepoint(child, fields);
+    else if (isElementNamed(child, "radical")) radical(child, fields);
+    else if (isElementNamed(child, "misc")) misc_group(child, fields);
+    else if (isElementNamed(child, "reading_meaning")) reading_meaning(child, readings);
   }
 }
 
 void KanjiDictCompiler::codepoint(const xmlNode* element, Fields& fields) {
   VELRA_TIMED_AS("codepoint");
   for (const xmlNode* child = element->children; child; child = child->next)
-    if (named(child, "cp_value") && attribute(child, "cp_type") == "ucs") fields["cp_value"] = text(child);
+    if (isElementNamed(child, "cp_value") && attributeOf(child, "cp_type") == "ucs") fields["cp_value"] = text(child);
 }
 
 void KanjiDictCompiler::radical(const xmlNode* element, Fields& fields) {
   VELRA_TIMED_AS("radical");
   for (const xmlNode* child = element->children; child; child = child->next)
-    if (named(child, "rad_value") && attribute(child, "rad_type") == "classical")
+    if (isElementNamed(child, "rad_value") && attributeOf(child, "rad_type") == "classical")
       fields["rad_value"] = text(child);
 }
 
 void KanjiDictCompiler::misc_group(const xmlNode* element, Fields& fields) {
   VELRA_TIMED_AS("misc_group");
   for (const xmlNode* child = element->children; child; child = child->next) {
-    if (named(child, "grade") || named(child, "freq") || named(child, "jlpt"))
+    if (isElementNamed(child, "grade") || isElementNamed(child, "freq") || isElementNamed(child, "jlpt"))
       fields[reinterpret_cast<const char*>(child->name)] = text(child);
-    else if (named(child, "stroke_count") && !fields.count("stroke_count"))
+    else if (isElementNamed(child, "stroke_count") && !fields.count("stroke_count"))
       fields["stroke_count"] = text(child);
   }
 }
@@ -264,18 +245,18 @@ void KanjiDictCompiler::misc_group(const xmlNode* element, Fields& fields) {
 void KanjiDictCompiler::reading_meaning(const xmlNode* element, std::vector<Reading>& readings) {
   VELRA_TIMED_AS("reading_meaning");
   for (const xmlNode* child = element->children; child; child = child->next) {
-    if (named(child, "nanori")) {
+    if (isElementNamed(child, "nanori")) {
       readings.push_back({Table::KanjiDictNanori, text(child), {}});
       continue;
     }
-    if (!named(child, "rmgroup")) continue;
+    if (!isElementNamed(child, "rmgroup")) continue;
     for (const xmlNode* item = child->children; item; item = item->next) {
-      if (named(item, "reading")) {
-        const std::string type = attribute(item, "r_type");
+      if (isElementNamed(item, "reading")) {
+        const std::string type = attributeOf(item, "r_type");
         if (type == "ja_kun") readings.push_back({Table::KanjiDictKun, text(item), {}});
         else if (type == "ja_on") readings.push_back({Table::KanjiDictOn, text(item), {}});
-      } else if (named(item, "meaning")) {
-        std::string language = attribute(item, "m_lang");
+      } else if (isElementNamed(item, "meaning")) {
+        std::string language = attributeOf(item, "m_lang");
         readings.push_back({Table::KanjiDictMeaning, text(item), language.empty() ? "eng" : language});
       }
     }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/progress_log.h"
 #include "corpus/text_insert.h"
 #include "dicts/delimited_reader.h"
 #include "dicts/dict_mgmt.h"
@@ -101,17 +102,11 @@ bool UniDictCompiler::createTables() { return createOwnTables({Table::UniDic}); 
 
 CompileStatus UniDictCompiler::compile(bool force) {
   VELRA_TIMED();
-  Settings::DictionaryEntry entry;
-  if (auto status = readSettings(force, 1, entry)) return *status;
-  const std::string url = entry.urls.front();
-  long serverTime = 0;
-  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
-  if (auto status = openAndCreateTables()) return *status;
-  const std::string file = downloadToScratch(url);
-  if (file.empty()) return DownloadFailed;
-  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
-  if (status == Compiled) retainMeCabDictionary(file, url, false);
-  std::remove(file.c_str());  // a UniDic archive is large: never left behind
+  OneSource source;
+  const CompileStatus status = compileOneSource(force, source);
+  if (source.file.empty()) return status;
+  if (status == Compiled) retainMeCabDictionary(source.file, source.url, false);
+  std::remove(source.file.c_str());  // a UniDic archive is large: never left behind
   return status;
 }
 
@@ -134,17 +129,13 @@ bool UniDictCompiler::parseDictionary(std::string const& file) {
     const std::size_t columns = any ? row.size() : 0;
     VLOG_DEBUG("Rows: {0}, Cols: {1}\n", rows, columns);
     TextInsert insert(*corpus->database(), kInsert);
-    std::size_t lastPercent = 0;
+    ProgressLog progress;
     for (std::size_t i = 0; any && (i == 0 || reader.next(row)); ++i) {
       if (i % kCancelPollRows == 0 && DictManagement::isUpdateCancelled()) {
         std::remove(lexicon.c_str());
         return false;
       }
-      const std::size_t percent = 100 * i / rows;
-      if (percent != lastPercent) {
-        VLOG_DEBUG("Progress: {}%\n", percent);
-        lastPercent = percent;
-      }
+      progress.log(i, rows);
       // Every value as text, an absent accent cell as empty text.
       for (int p = 1; p <= kParameters; ++p) insert.bind(p, std::string_view());
       for (std::size_t cell = 0; cell < columns && cell < kCellsRead; ++cell) {

@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/unpacked_file.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
 #include "tinylog/tinylog.h"
@@ -44,14 +44,13 @@ bool WordNetSynonymsCompiler::parseDictionary(std::string const& file) {
   VLOG_DEBUG("Opening {0} for parsing\n", file);
   const auto start = std::chrono::steady_clock::now();
   VLOG_DEBUG("Loading the archive {}\n", file);
-  const std::string working = file + ".unpacked";
+  const UnpackedFile working(file);
   try {
-    if (!Unpacker{file, ZIP}.extract(kEntry, working)) {
+    if (!Unpacker{file, ZIP}.extract(kEntry, working.path)) {
       VLOG_DEBUG("Could not extract file {}\n", file);
-      std::remove(working.c_str());
       return false;
     }
-    const std::string text = readFile(working);
+    const std::string text = readFile(working.path);
     VLOG_DEBUG("Synonyms file size: {}\n", text.size());
     // One statement for all rows; the rows are those of one per line.
     SQLite::Statement insert(
@@ -72,10 +71,8 @@ bool WordNetSynonymsCompiler::parseDictionary(std::string const& file) {
   } catch (std::exception const& e) {
     // SQLite errors among them: the table is rolled back.
     VLOG_DEBUG("Decompression failed: {}\n", e.what());
-    std::remove(working.c_str());
     return false;
   }
-  std::remove(working.c_str());
   VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
   return true;
 }

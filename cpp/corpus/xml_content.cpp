@@ -30,3 +30,16 @@ std::string xmlContentCopy(const xmlChar* text) {
   if (!text) return {};
   return std::string(reinterpret_cast<const char*>(text));
 }
+
+std::string_view xmlView(const xmlChar* text) {
+  return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+bool isElementNamed(const xmlNode* node, std::string_view name) {
+  return node->type == XML_ELEMENT_NODE && node->name &&
+         std::string_view(reinterpret_cast<const char*>(node->name)) == name;
+}
+
+std::string attributeOf(const xmlNode* element, const char* name) {
+  return xmlContent(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
+}

@@ -26,3 +26,10 @@ std::string xmlContent(xmlChar* text);
 std::string xmlContent(const xmlNode* node, std::string_view name);
 // A copy of a library string the caller keeps (not released); null gives "".
 std::string xmlContentCopy(const xmlChar* text);
+// A view of a library string the caller keeps; null gives an empty view.
+std::string_view xmlView(const xmlChar* text);
+// Whether node is an element named exactly `name`.
+bool isElementNamed(const xmlNode* node, std::string_view name);
+// The attribute of element by plain name (namespaces not looked at); ""
+// when it has none.
+std::string attributeOf(const xmlNode* element, const char* name);

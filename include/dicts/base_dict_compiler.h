@@ -94,8 +94,20 @@ class BaseDictCompiler {
   // Steps 10 and 11 around parse: commit and Compiled, or roll back and
   // ParseFailed when it answers false or the tables hold no row.
   CompileStatus parseInTransaction(std::function<bool()> const& parse);
+  // The same without the row check: the whole-document compilers commit
+  // an empty parse.
+  CompileStatus loadInTransaction(std::function<bool()> const& load);
   // Every step for a compiler of one source.
   CompileStatus compileOneSource(bool force);
+  // What the steps of a one-source compile met.
+  struct OneSource {
+    Settings::DictionaryEntry entry;
+    std::string url;
+    long serverTime = 0;
+    std::string file;  // the download; "" when none was made
+  };
+  // The same steps, the download kept for the caller's own last steps.
+  CompileStatus compileOneSource(bool force, OneSource& source);
 
   // True when at least one of the dictionary's tables holds a row.
   bool anyRows();

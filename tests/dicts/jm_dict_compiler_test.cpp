@@ -44,11 +44,7 @@ TEST(JmdictCompiler, EdgeCasesOfTheWalk) {
   auto compiler = JmdictCompilerPtr("");
   ASSERT_EQ(compiler->compile(true), Compiled);
   const std::string& db = compiler->dbPath;
-  struct Case {
-    const char* sql;
-    Rows expected;
-  };
-  const Case cases[] = {
+  const velra_test::QueryCase cases[] = {
       // Two ke_pri name the column twice: SQLite keeps the first. The entry
       // without ent_seq takes the id before it.
       {"SELECT entry_id, keb, ke_inf, ke_pri FROM KanjiElement ORDER BY ID",
@@ -82,10 +78,7 @@ TEST(JmdictCompiler, EdgeCasesOfTheWalk) {
         {"1595910", "x word usually written using kana alone y", "NULL"},
         {"1595910", "word usually written using kana alone", "NULL"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sql);
-    EXPECT_EQ(rows(db, c.sql), c.expected);
-  }
+  velra_test::expectRows(db, cases);
 }
 
 // A test compiler whose GLOSS table refuses one row.

@@ -48,11 +48,7 @@ TEST(JmdictCompilerV2, CompilesEveryRowOfTheSixTables) {
   auto compiler = JmdictCompilerV2::Create("");
   ASSERT_EQ(compiler->compile(true), Compiled);
   const std::string& db = compiler->dbPath;
-  struct Case {
-    const char* sql;
-    Rows expected;
-  };
-  const Case cases[] = {
+  const velra_test::QueryCase cases[] = {
       {"SELECT entry_id, typeof(entry_id), keb, ke_inf, ke_pri FROM KanjiElement ORDER BY ID",
        {{"1595910", "text", "明白", "ateji (phonetic) reading", "news1\nichi1"}}},
       {"SELECT entry_id, reb, re_nokanji, re_restr, re_inf, re_pri FROM ReadElement ORDER BY ID",
@@ -76,10 +72,7 @@ TEST(JmdictCompilerV2, CompilesEveryRowOfTheSixTables) {
        {{"1595910", "word usually written using kana alone", "1"},
         {"1595910", "x word usually written using kana alone y", "2"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sql);
-    EXPECT_EQ(rows(db, c.sql), c.expected);
-  }
+  velra_test::expectRows(db, cases);
 }
 
 TEST(JmdictCompilerV2, StatusesFollowSettingsDatesAndContent) {
@@ -147,14 +140,8 @@ TEST(JmdictCompilerV2, SecondCompileMeetsItsTables) {
 
 TEST(JmdictCompilerV2, UnreachableServerGivesDownloadFailed) {
   velra_test::CompilerEnv env;
-  int port;
-  {
-    velra_test::TempDir site;
-    velra_test::LocalHttpServer gone(site.path().string());
-    port = gone.port();
-  }
   DictDownload::setWaitStep([](int) {});
-  env.setDictionary("JMDICT", {"http://127.0.0.1:" + std::to_string(port) + "/JMdict.gz"}, true, 0);
+  env.setDictionary("JMDICT", {velra_test::stoppedServerUrl("JMdict.gz")}, true, 0);
   auto compiler = JmdictCompilerV2::Create("");
   EXPECT_EQ(compiler->compile(true), DownloadFailed);
 }

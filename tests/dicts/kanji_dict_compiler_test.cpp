@@ -65,11 +65,7 @@ TEST(KanjiDictCompiler, EdgeCasesOfTheWalk) {
   auto compiler = KanjiDictCompilerPtr("");
   ASSERT_EQ(compiler->compile(true), Compiled);
   const std::string& db = compiler->dbPath;
-  struct Case {
-    const char* sql;
-    Rows expected;
-  };
-  const Case cases[] = {
+  const velra_test::QueryCase cases[] = {
       {"SELECT ID, literal, cp_value, rad_value, grade, stroke_count, freq, jlpt FROM KanjiDict ORDER BY ID",
        {{"1", "一", "3", "7", "8", "10", "NULL", "NULL"},
         {"2", "二", "3", "7", "12", "NULL", "NULL", "NULL"},
@@ -81,10 +77,7 @@ TEST(KanjiDictCompiler, EdgeCasesOfTheWalk) {
       {"SELECT read, kanjiID FROM KanjiDictNanori ORDER BY ID", {{"かず", "1"}}},
       {"SELECT typeof(grade), typeof(cp_value) FROM KanjiDict WHERE ID = 1", {{"integer", "text"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sql);
-    EXPECT_EQ(rows(db, c.sql), c.expected);
-  }
+  velra_test::expectRows(db, cases);
   std::vector<std::string> progress;
   for (const auto& line : capture.texts())
     if (line.starts_with("Progress: ")) progress.push_back(line);
@@ -152,15 +145,9 @@ TEST(KanjiDictCompiler, NotConfiguredSecondCompileAndClosedPort) {
     EXPECT_EQ(compiler->compile(true), TablesFailed);
   }
   velra_test::CompilerEnv env;
-  int port;
-  {
-    velra_test::TempDir site;
-    velra_test::LocalHttpServer gone(site.path().string());
-    port = gone.port();
-  }
   DictDownload::setWaitStep([](int) {});
   // A date was recorded, the server is gone: no "up to date", the download fails.
-  env.setDictionary("KANJIDICT", {"http://127.0.0.1:" + std::to_string(port) + "/k.gz"}, true, 1000);
+  env.setDictionary("KANJIDICT", {velra_test::stoppedServerUrl("k.gz")}, true, 1000);
   auto compiler = KanjiDictCompilerPtr("");
   EXPECT_EQ(compiler->compile(false), DownloadFailed);
 }

@@ -87,6 +87,16 @@ std::string LocalHttpServer::url(std::string const& path) const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/" + path;
 }
 
+std::string stoppedServerUrl(std::string const& path) {
+  std::string url;
+  {
+    TempDir site;
+    const LocalHttpServer gone(site.path().string());
+    url = gone.url(path);
+  }
+  return url;
+}
+
 std::vector<ServerRequest> LocalHttpServer::requests() const {
   std::vector<ServerRequest> out;
   std::istringstream lines(readFile(logPath_));

@@ -51,4 +51,8 @@ class LocalHttpServer {
   bool tls_ = false;
 };
 
+// "http://127.0.0.1:<port>/" followed by `path`, at the port of a server
+// that has stopped: nothing answers there.
+std::string stoppedServerUrl(std::string const& path);
+
 }  // namespace velra_test

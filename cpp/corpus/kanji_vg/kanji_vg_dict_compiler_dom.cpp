@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -16,6 +15,8 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
 #include "corpus/kanji_vg/kanji_vg_tables.h"
+#include "corpus/progress_log.h"
+#include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -26,15 +27,6 @@ namespace {
 const std::string kName = "KANJI_VG";
 
 constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_COMPACT;
-
-bool named(const xmlNode* node, std::string_view name) {
-  return node->type == XML_ELEMENT_NODE && node->name &&
-         std::string_view(reinterpret_cast<const char*>(node->name)) == name;
-}
-
-std::string attribute(xmlNode* element, const char* name) {
-  return xmlContent(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name)));
-}
 
 std::string valueOf(xmlAttr* attribute) { return xmlContent(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute))); }
 
@@ -105,15 +97,12 @@ CompileStatus KanjiVgDictCompilerDom::compile(bool force) {
   if (graphicsArchive.empty()) return DownloadFailed;
   const std::string xml = downloadToScratch(entry.urls[1]);
   if (xml.empty()) return DownloadFailed;  // the archive stays in the scratch job
-  std::optional<SQLite::Transaction> load;
-  load.emplace(*corpus->database());
-  const bool parsed = parseDictionary(xml);
-  statements_.clear();
-  if (!parsed) {
-    load.reset();  // rolls back
-    return ParseFailed;  // both downloads stay in the scratch job
-  }
-  load->commit();
+  const CompileStatus status = loadInTransaction([&] {
+    const bool parsed = parseDictionary(xml);
+    statements_.clear();
+    return parsed;
+  });
+  if (status != Compiled) return status;  // both downloads stay in the scratch job
   std::remove(xml.c_str());
   std::remove(graphicsArchive.c_str());
   return Compiled;
@@ -123,17 +112,13 @@ bool KanjiVgDictCompilerDom::parseDictionary(std::string const& download) {
   VELRA_TIMED_AS("parseDictionary");
   const auto start = std::chrono::steady_clock::now();
   VLOG_DEBUG("Loading the archive {}\n", download);
-  const std::string unpacked = download + ".unpacked";
-  struct Removal {
-    const std::string& path;
-    ~Removal() { std::remove(path.c_str()); }
-  } removal{unpacked};
+  const UnpackedFile unpacked(download);
   try {
-    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked)) {
+    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked.path)) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
-    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked, kParseOptions);
+    const ConfinedXml::Document document = ConfinedXml::readFile(unpacked.path, kParseOptions);
     if (!document) throw XMLerror("Failed to parse XML");
     VLOG_DEBUG("Iterating the dict\n");
     xmlNode* root = xmlDocGetRootElement(document.get());
@@ -150,9 +135,7 @@ bool KanjiVgDictCompilerDom::parseDictionary(std::string const& download) {
       iterateDoc(document.get(), found);
     }
     svgs_.clear();
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {0}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
     return true;
   } catch (const SQLite::Exception&) {
     // A rejected row, logged where it happened, fails the parse.
@@ -181,9 +164,9 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
   std::uint32_t total = 0;
   std::set<std::string> entries;
   for (xmlNode* node = root->children; node; node = node->next) {
-    if (!named(node, "kanji")) continue;
+    if (!isElementNamed(node, "kanji")) continue;
     ++total;
-    entries.insert(KanjiVg::svgEntryName(attribute(node, "id")));
+    entries.insert(KanjiVg::svgEntryName(attributeOf(node, "id")));
   }
   if (total == 0) {
     VLOG_DEBUG("Nothing found in the KanjiVG XML\n");
@@ -192,38 +175,34 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
   VLOG_DEBUG("Total nodes: {}\n", total);
   svgs_.load(graphicsArchive, entries);
   std::uint32_t count = 0;
-  std::uint32_t last = 0;
+  ProgressLog progress;
   for (xmlNode* node = root->children; node; node = node->next) {
-    if (!named(node, "kanji")) continue;
+    if (!isElementNamed(node, "kanji")) continue;
     handleKanjiEntry(node);
-    const std::uint32_t percentage = static_cast<std::uint32_t>(std::uint64_t{++count} * 100 / total);
-    if (percentage != last) {
-      VLOG_DEBUG("Progress: {}%\n", percentage);
-      last = percentage;
-    }
+    progress.log(++count, total);
   }
 }
 
 void KanjiVgDictCompilerDom::handleKanjiEntry(xmlNode* kanji) {
   VELRA_TIMED_AS("handleKanjiEntry");
-  updateGraphics(attribute(kanji, "id"));
+  updateGraphics(attributeOf(kanji, "id"));
   for (xmlNode* child = kanji->children; child; child = child->next)
-    if (named(child, "g")) handleKanjiGroup(child);
+    if (isElementNamed(child, "g")) handleKanjiGroup(child);
 }
 
 void KanjiVgDictCompilerDom::handleKanjiGroup(xmlNode* group) {
   VELRA_TIMED_AS("handleKanjiGroup");
   for (xmlNode* child = group->children; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
-    if (named(child, "path")) {
+    if (isElementNamed(child, "path")) {
       handleStrokeGroup(child);
       continue;
     }
-    if (!named(child, "g")) {
+    if (!isElementNamed(child, "g")) {
       VLOG_DEBUG("Skipping {}\n", reinterpret_cast<const char*>(child->name));
       continue;
     }
-    std::string id = attribute(child, "id");
+    std::string id = attributeOf(child, "id");
     if (id.empty()) {
       VLOG_DEBUG("Failed to get the group ID\n");
       continue;
@@ -257,7 +236,7 @@ void KanjiVgDictCompilerDom::handleKanjiGroup(xmlNode* group) {
 
 void KanjiVgDictCompilerDom::handleStrokeGroup(xmlNode* path) {
   VELRA_TIMED_AS("handleStrokeGroup");
-  const std::string id = attribute(path, "id");
+  const std::string id = attributeOf(path, "id");
   const std::string strokeId = id.size() > 4 ? id.substr(4) : std::string();
   try {
     SQLite::Statement& insert = statements_(*corpus->database(), "INSERT INTO KanjiVG_stroke (strokeID) VALUES (?);");

@@ -13,6 +13,7 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
 #include "corpus/kanji_vg/kanji_vg_tables.h"
+#include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/sqlite_pragma_tuner.h"
@@ -26,10 +27,6 @@ namespace {
 const std::string kName = "KANJI_VG";
 
 constexpr int kReaderOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_COMPACT;
-
-std::string_view nameOf(const xmlChar* name) {
-  return name ? std::string_view(reinterpret_cast<const char*>(name)) : std::string_view();
-}
 
 const std::string* find(const std::vector<std::pair<std::string, std::string>>& attributes,
                         std::string_view name) {
@@ -85,7 +82,7 @@ std::uint32_t countKanji(std::string const& unpacked, std::set<std::string>& ent
   std::uint32_t total = 0;
   while (xmlTextReaderRead(reader.get()) == 1) {
     if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT ||
-        nameOf(xmlTextReaderConstLocalName(reader.get())) != "kanji")
+        xmlView(xmlTextReaderConstLocalName(reader.get())) != "kanji")
       continue;
     ++total;
     if (auto id = reader.attribute("id"); id && !id->empty()) entries.insert(KanjiVg::svgEntryName(*id));
@@ -233,22 +230,17 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
   VELRA_TIMED_AS("parseDictionary");
   const auto start = std::chrono::steady_clock::now();
   VLOG_DEBUG("Loading the archive {}\n", download);
-  const std::string unpacked = download + ".unpacked";
-  // The unpacked file goes however the parse ends, by return or by throw.
-  struct Removal {
-    const std::string& path;
-    ~Removal() { std::remove(path.c_str()); }
-  } removal{unpacked};
+  const UnpackedFile unpacked(download);
   try {
-    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked)) {
+    if (!Unpacker(download, ArchiveFormat::GZ).extract(unpacked.path)) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
     std::set<std::string> entries;
-    const std::uint32_t total = countKanji(unpacked, entries);
+    const std::uint32_t total = countKanji(unpacked.path, entries);
     svgs_.load(graphicsArchive, entries);
     lastProgress_ = 0;
-    ConfinedXml::Reader reader(unpacked, kReaderOptions);
+    ConfinedXml::Reader reader(unpacked.path, kReaderOptions);
     if (!reader.ok()) throw XMLerror("Failed to create XML reader");
     xmlTextReader* r = reader.get();
     bool inKanji = false;
@@ -262,7 +254,7 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
     int status;
     while ((status = xmlTextReaderRead(r)) == 1) {
       const int type = xmlTextReaderNodeType(r);
-      const std::string_view name = nameOf(xmlTextReaderConstLocalName(r));
+      const std::string_view name = xmlView(xmlTextReaderConstLocalName(r));
       if (type == XML_READER_TYPE_END_ELEMENT) {
         endElement(name);
         continue;
@@ -283,9 +275,7 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       if (xmlTextReaderIsEmptyElement(r) == 1) endElement(name);
     }
     if (status < 0) throw XMLerror("Failed to parse XML stream");
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    VLOG_DEBUG("Operation took {}s\n", seconds.count());
+    VLOG_DEBUG("Operation took {}s\n", secondsSince(start));
     svgs_.clear();
     return true;
   } catch (const SQLite::Exception& error) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/progress_log.h"
 #include "dicts/delimited_reader.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
@@ -34,21 +35,14 @@ bool TatoebaAudioCompiler::createTables() { return createOwnTables({Table::Tatoe
 
 CompileStatus TatoebaAudioCompiler::compile(bool force) {
   VELRA_TIMED();
-  Settings::DictionaryEntry entry;
-  if (auto status = readSettings(force, 1, entry)) return *status;
-  const std::string url = entry.urls.front();
-  long serverTime = 0;
-  if (auto status = checkServerDate(force, entry, url, serverTime)) return *status;
-  const bool dateAsked = entry.last_update != 0;
-  if (auto status = openAndCreateTables()) return *status;
-  const std::string file = downloadToScratch(url);
-  if (file.empty()) return DownloadFailed;
-  const CompileStatus status = parseInTransaction([&] { return parseDictionary(file); });
+  OneSource source;
+  const CompileStatus status = compileOneSource(force, source);
   if (status != Compiled) return status;
-  std::remove(file.c_str());
-  if (!dateAsked) serverTime = urlGetDatetime(url);
-  entry.last_update = serverTime;  // as it came: 0 for a failed request, -1 for none sent
-  if (!Settings::SettingsManager::get().setDictionarySettings(kKey, entry)) return NotConfigured;
+  std::remove(source.file.c_str());
+  // checkServerDate asks the server only when a date was recorded.
+  if (source.entry.last_update == 0) source.serverTime = urlGetDatetime(source.url);
+  source.entry.last_update = source.serverTime;  // as it came: 0 for a failed request, -1 for none sent
+  if (!Settings::SettingsManager::get().setDictionarySettings(kKey, source.entry)) return NotConfigured;
   return Compiled;
 }
 
@@ -71,18 +65,15 @@ bool TatoebaAudioCompiler::parseDictionary(std::string const& file) {
         fmt::format("INSERT OR REPLACE INTO {}(ID,AudioID,Author,License,AuthorLink) VALUES (?,?,?,?,?);",
                     tableNameById.at(Table::TatoebaAudio)));
     DelimitedRow row;
-    std::size_t done = 0, lastPercent = 0;
+    std::size_t done = 0;
+    ProgressLog progress;
     while (reader.next(row)) {
       insert.bind(1, row.u32(0));
       insert.bind(2, row.u32(1));
       for (int cell = 2; cell <= 4; ++cell) insert.bind(cell + 1, std::string(row.text(static_cast<std::size_t>(cell))));
       insert.exec();
       insert.reset();
-      const std::size_t percent = ++done * 100 / rows;
-      if (percent != lastPercent) {
-        VLOG_DEBUG("Progress: {}%\n", percent);
-        lastPercent = percent;
-      }
+      progress.log(++done, rows);
     }
   } catch (SQLite::Exception const& e) {
     // Committing the rows read so far would merge a cut-off table.

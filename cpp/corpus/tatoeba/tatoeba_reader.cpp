@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "corpus/progress_log.h"
 #include "dicts/base_dict_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "tinylog/tinylog.h"
@@ -39,15 +40,11 @@ bool read(SQLite::Database& db, std::string const& file, FileLayout const& layou
   if (layout.announceRows) VLOG_DEBUG("Rows: {0}, Cols: {1}\n", rows, more ? row.size() : 0);
   try {
     TextInsert insert(db, layout.insert.c_str());
-    std::size_t lastPercent = 0;
+    ProgressLog progress;
     for (std::size_t i = 0; more; ++i, more = reader.next(row)) {
       if (i % kCancelPollRows == 0 && DictManagement::isUpdateCancelled()) return false;
       insertRow(row, insert);
-      const std::size_t percent = (i + 1) * 100 / rows;
-      if (percent != lastPercent) {
-        VLOG_DEBUG("Progress: {}%\n", percent);
-        lastPercent = percent;
-      }
+      progress.log(i + 1, rows);
     }
   } catch (SQLite::Exception const& e) {
     // A cut-off table must not be committed and merged over good data.
