@@ -73,11 +73,7 @@ bool httpGet(const std::string& url, FILE* file, BoundedText* sink, TransferCont
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl.handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
-  applyStandardTransferOptions(curl.handle);
-  curl_easy_setopt(curl.handle, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 180L);
+  applyDownloadTransferOptions(curl.handle);
   if (file) {
     curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, file);

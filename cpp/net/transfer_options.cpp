@@ -3,6 +3,8 @@
 namespace {
 constexpr char kAllowedProtocols[] = "http,https";
 constexpr long kMaxRedirects = 10;
+constexpr long kConnectSeconds = 60;
+constexpr long kStalledSeconds = 180;
 }  // namespace
 
 size_t appendToBoundedText(char* data, size_t size, size_t count, void* boundedText) {
@@ -19,4 +21,12 @@ void applyStandardTransferOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
+void applyDownloadTransferOptions(CURL* handle) {
+  applyStandardTransferOptions(handle);
+  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
 }

@@ -10,6 +10,12 @@
 
 void applyStandardTransferOptions(CURL* handle);
 
+// The standard options and a file download's bounds: an HTTP error fails
+// the transfer, connecting gives up after a minute, and a transfer slower
+// than a byte a second for three minutes is stalled; no overall limit, as
+// a corpus or a release takes as long as the line needs.
+void applyDownloadTransferOptions(CURL* handle);
+
 // One libcurl easy handle, released on every path; `handle` is null when
 // libcurl could not make one.
 struct CurlEasy {

@@ -311,11 +311,7 @@ std::string downloadFile(const std::string& url, const std::string& destPath, co
         VLOG_DEBUG("Update check TLS trust: {}\n", trust);
         DownloadProgress context{&progress, cancel, offset};
         curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
-        applyStandardTransferOptions(curl.handle);
-        curl_easy_setopt(curl.handle, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, 60L);
-        curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 180L);
+        applyDownloadTransferOptions(curl.handle);
         if (offset > 0) curl_easy_setopt(curl.handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
         curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToFile);
         curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, file);
