@@ -78,6 +78,13 @@ const char* prefixQuery(std::size_t n) {
   return queries[n].c_str();
 }
 
+// The byte after the code point that starts at `at` of well-formed UTF-8.
+std::size_t nextCodePoint(const std::string& text, std::size_t at) {
+  ++at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
 std::string labelOf(const char* operation) { return std::string("UniDicSearch::") + operation; }
 
 // Columns first..first+8 of the row: surface to conjugation_form.
@@ -366,8 +373,13 @@ std::vector<PrefixMorpheme> UniDicSearch::common_prefix_morphemes(const std::str
     auto db = connectionOf(corpus);
     SQLite::Statement& statement = statements.acquire(*db, prefixQuery(n));
     ResetAfterUse reset(statement);
-    for (std::size_t i = 1; i <= n; ++i)
-      statement.bind(static_cast<int>(i), UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(0, i)));
+    // The text decoded, so it is well-formed: each prefix is its own bytes up
+    // to the next lead byte, with no encoding back.
+    std::size_t end = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      end = nextCodePoint(text, end);
+      statement.bind(static_cast<int>(i), text.substr(0, end));
+    }
     std::vector<PrefixMorpheme> morphemes;
     while (statement.executeStep()) {
       PrefixMorpheme m;
