@@ -1,5 +1,7 @@
 #include "net/transfer_options.h"
 
+#include <cstdio>
+
 namespace {
 constexpr char kAllowedProtocols[] = "http,https";
 constexpr long kMaxRedirects = 10;
@@ -13,6 +15,10 @@ size_t appendToBoundedText(char* data, size_t size, size_t count, void* boundedT
   if (sink->text.size() + bytes > sink->limit) return 0;
   sink->text.append(data, bytes);
   return bytes;
+}
+
+size_t writeToCFile(char* data, size_t size, size_t count, void* file) {
+  return std::fwrite(data, size, count, static_cast<FILE*>(file));
 }
 
 void applyStandardTransferOptions(CURL* handle) {

@@ -37,3 +37,7 @@ struct BoundedText {
 
 // libcurl's write callback for a BoundedText.
 size_t appendToBoundedText(char* data, size_t size, size_t count, void* boundedText);
+
+// libcurl's write callback for an open FILE*: a short write fails the
+// transfer.
+size_t writeToCFile(char* data, size_t size, size_t count, void* file);
