@@ -85,6 +85,14 @@ std::size_t nextCodePoint(const std::string& text, std::size_t at) {
   return at;
 }
 
+// The query of accent_type_by_surface, without and with the reading, one
+// text each with a stable address, so that each keeps its prepared statement.
+const char* accentQuery(bool byReading) {
+  static const std::string bySurface = std::string(kAccentBySurface) + kAccentOrder;
+  static const std::string byReadingToo = std::string(kAccentBySurface) + kAccentReading + kAccentOrder;
+  return byReading ? byReadingToo.c_str() : bySurface.c_str();
+}
+
 std::string labelOf(const char* operation) { return std::string("UniDicSearch::") + operation; }
 
 // Columns first..first+8 of the row: surface to conjugation_form.
@@ -349,12 +357,10 @@ std::string UniDicSearch::accent_type_by_surface(const std::string& surface,
   VELRA_TIMED_AS("accent_type_by_surface");
   if (!available() || surface.empty()) return {};
   const bool byReading = !lemma_reading.empty();
-  std::string sql = kAccentBySurface;
-  if (byReading) sql += kAccentReading;
-  sql += kAccentOrder;
   try {
     auto db = connectionOf(corpus);
-    SQLite::Statement statement(*db, sql);
+    SQLite::Statement& statement = statements.acquire(*db, accentQuery(byReading));
+    ResetAfterUse reset(statement);
     statement.bind(1, surface);
     if (byReading) statement.bind(2, KanaProc::hiraganaToKatakana(lemma_reading));
     return statement.executeStep() ? statement.getColumn(0).getString() : std::string();
