@@ -81,13 +81,11 @@ size_t writeToStream(char* data, size_t size, size_t count, void* out) {
   return stream->good() ? size * count : 0;
 }
 
+// A file download's options; the manifest's fetch narrows them.
 void setCommonOptions(CURL* handle, const std::string& url) {
   setupTlsTrust(handle, Settings::getResourcesDir());
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  applyStandardTransferOptions(handle);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  applyDownloadTransferOptions(handle);
 }
 
 bool fetchText(const std::string& url, std::string& out) {
@@ -126,7 +124,6 @@ bool stageFile(const ModelFile& file, const fs::path& target, bool localManifest
     CurlEasy curl;
     if (!out || !curl.handle) return false;
     setCommonOptions(curl.handle, file.url);
-    curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 180L);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToStream);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &out);
     ok = curl_easy_perform(curl.handle) == CURLE_OK;
