@@ -7,6 +7,8 @@ constexpr char kAllowedProtocols[] = "http,https";
 constexpr long kMaxRedirects = 10;
 constexpr long kConnectSeconds = 60;
 constexpr long kStalledSeconds = 180;
+constexpr long kDocumentSeconds = 120;
+constexpr long kDocumentStalledSeconds = 60;
 }  // namespace
 
 size_t appendToBoundedText(char* data, size_t size, size_t count, void* boundedText) {
@@ -35,4 +37,12 @@ void applyDownloadTransferOptions(CURL* handle) {
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+}
+
+void applyDocumentTransferOptions(CURL* handle) {
+  applyStandardTransferOptions(handle);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDocumentSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kDocumentStalledSeconds);
 }

@@ -16,6 +16,11 @@ void applyStandardTransferOptions(CURL* handle);
 // a corpus or a release takes as long as the line needs.
 void applyDownloadTransferOptions(CURL* handle);
 
+// The standard options and a small document's bounds (a description, a
+// manifest, a date): a minute to connect, two for the whole transfer, and
+// a minute below a byte a second is stalled.
+void applyDocumentTransferOptions(CURL* handle);
+
 // One libcurl easy handle, released on every path; `handle` is null when
 // libcurl could not make one.
 struct CurlEasy {

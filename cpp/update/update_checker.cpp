@@ -196,11 +196,7 @@ UpdateInfo checkForUpdate(const std::string& currentVersion, const std::string& 
   curl_easy_setopt(curl.handle, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToBoundedText);
   curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
-  applyStandardTransferOptions(curl.handle);
-  curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(curl.handle, CURLOPT_TIMEOUT, 120L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 60L);
+  applyDocumentTransferOptions(curl.handle);
   curl_easy_setopt(curl.handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl.handle, CURLOPT_XFERINFOFUNCTION, transferAborted);
   curl_easy_setopt(curl.handle, CURLOPT_XFERINFODATA, cancel);
