@@ -163,19 +163,20 @@ std::vector<StudyItem> AcStore::listStudyItems(std::string const& deck, std::str
 // not copied again and again as its vector grows; only a hint.
 std::size_t AcStore::expectedRows(std::string const& deck, std::string const& tag, int limit) {
   if (!tag.empty()) return 0;
-  SQLite::Statement q(db_, deck.empty() ? StoreSql::kCountAll : StoreSql::kCountDeck);
-  if (!deck.empty()) q.bind(1, deck);
-  std::int64_t n = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+  std::int64_t n = countRows(deck);
   if (limit > 0 && n > limit) n = limit;
   return static_cast<std::size_t>(n);
 }
 
-int AcStore::countStudyItems(std::string const& deck) {
-  std::lock_guard lock(mutex_);
+std::int64_t AcStore::countRows(std::string const& deck) {
   SQLite::Statement q(db_, deck.empty() ? StoreSql::kCountAll : StoreSql::kCountDeck);
   if (!deck.empty()) q.bind(1, deck);
-  q.executeStep();
-  return q.getColumn(0).getInt();
+  return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+int AcStore::countStudyItems(std::string const& deck) {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(countRows(deck));
 }
 
 std::vector<std::string> AcStore::cachedDeckNames() {

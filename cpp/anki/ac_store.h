@@ -81,6 +81,7 @@ class AcStore {
  private:
   void failInterruptedNotes();
   std::size_t expectedRows(std::string const& deck, std::string const& tag, int limit);  // under the mutex
+  std::int64_t countRows(std::string const& deck);  // empty deck: all rows; under the mutex
 
   SQLite::Database db_;
   std::mutex mutex_;

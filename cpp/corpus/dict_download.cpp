@@ -45,17 +45,13 @@ void setDownloadOptions(CURL* handle, std::string const& url, ErrorText& error) 
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, cancelProgress);
   // http and https only, redirects too, at most 10: an address from the
   // settings must not reach file: or scp:.
-  applyStandardTransferOptions(handle);
+  applyDownloadTransferOptions(handle);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   applyTlsTrust(handle);
-  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 180L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error.buffer);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
 }
@@ -64,16 +60,12 @@ void setDateOptions(CURL* handle, std::string const& url, ErrorText& error) {
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, cancelProgress);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, 120L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
   curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(handle, CURLOPT_FILETIME, 1L);
   // A release address redirects to its file; an error page's date is not
   // the file's date.
-  applyStandardTransferOptions(handle);
+  applyDocumentTransferOptions(handle);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);

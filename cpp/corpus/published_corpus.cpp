@@ -48,10 +48,6 @@ struct TransferContext {
   const CorpusCancel* cancel;
 };
 
-size_t writeToFile(char* data, size_t size, size_t count, void* file) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(file));
-}
-
 int transferProgress(void* context, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
   auto* c = static_cast<TransferContext*>(context);
   if (c->cancel && *c->cancel && (*c->cancel)()) return 1;
@@ -73,13 +69,9 @@ bool httpGet(const std::string& url, FILE* file, BoundedText* sink, TransferCont
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl.handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
-  applyStandardTransferOptions(curl.handle);
-  curl_easy_setopt(curl.handle, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 180L);
+  applyDownloadTransferOptions(curl.handle);
   if (file) {
-    curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToCFile);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, file);
   } else {
     curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToBoundedText);

@@ -10,6 +10,17 @@
 
 void applyStandardTransferOptions(CURL* handle);
 
+// The standard options and a file download's bounds: an HTTP error fails
+// the transfer, connecting gives up after a minute, and a transfer slower
+// than a byte a second for three minutes is stalled; no overall limit, as
+// a corpus or a release takes as long as the line needs.
+void applyDownloadTransferOptions(CURL* handle);
+
+// The standard options and a small document's bounds (a description, a
+// manifest, a date): a minute to connect, two for the whole transfer, and
+// a minute below a byte a second is stalled.
+void applyDocumentTransferOptions(CURL* handle);
+
 // One libcurl easy handle, released on every path; `handle` is null when
 // libcurl could not make one.
 struct CurlEasy {
@@ -31,3 +42,7 @@ struct BoundedText {
 
 // libcurl's write callback for a BoundedText.
 size_t appendToBoundedText(char* data, size_t size, size_t count, void* boundedText);
+
+// libcurl's write callback for an open FILE*: a short write fails the
+// transfer.
+size_t writeToCFile(char* data, size_t size, size_t count, void* file);

@@ -84,10 +84,6 @@ size_t writeToStream(char* data, size_t size, size_t count, void* out) {
 void setCommonOptions(CURL* handle, const std::string& url) {
   setupTlsTrust(handle, Settings::getResourcesDir());
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  applyStandardTransferOptions(handle);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
 }
 
 bool fetchText(const std::string& url, std::string& out) {
@@ -100,8 +96,8 @@ bool fetchText(const std::string& url, std::string& out) {
   CurlEasy curl;
   if (!curl.handle) return false;
   setCommonOptions(curl.handle, url);
-  curl_easy_setopt(curl.handle, CURLOPT_TIMEOUT, 120L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 60L);
+  applyDocumentTransferOptions(curl.handle);
+  curl_easy_setopt(curl.handle, CURLOPT_FAILONERROR, 1L);
   BoundedText body{{}, kManifestLimitBytes};
   curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToBoundedText);
   curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
@@ -126,7 +122,7 @@ bool stageFile(const ModelFile& file, const fs::path& target, bool localManifest
     CurlEasy curl;
     if (!out || !curl.handle) return false;
     setCommonOptions(curl.handle, file.url);
-    curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 180L);
+    applyDownloadTransferOptions(curl.handle);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToStream);
     curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &out);
     ok = curl_easy_perform(curl.handle) == CURLE_OK;

@@ -24,6 +24,7 @@ namespace Update {
 namespace {
 
 constexpr char kUserAgent[] = "VelraDesk-Updater/1.0";
+// A description is a few hundred bytes; more than the bound fails the check.
 constexpr std::size_t kDocumentLimitBytes = 1 << 20;
 
 // --- the update description: a flat object, read as the publisher writes it
@@ -126,11 +127,6 @@ std::vector<std::int32_t> versionParts(const std::string& version) {
 
 // --- transfers ----------------------------------------------------------------
 
-// A description is a few hundred bytes; more than the bound fails the check.
-size_t appendToString(char* data, size_t size, size_t count, void* sink) {
-  return appendToBoundedText(data, size, count, sink);
-}
-
 int transferAborted(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* flag = static_cast<const std::atomic<bool>*>(cancel);
   return flag && flag->load() ? 1 : 0;
@@ -145,10 +141,6 @@ struct DownloadProgress {
   const std::atomic<bool>* cancel;
   std::int64_t offset;
 };
-
-size_t writeToFile(char* data, size_t size, size_t count, void* file) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(file));
-}
 
 int reportDownloadProgress(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
   auto* p = static_cast<DownloadProgress*>(data);
@@ -202,13 +194,9 @@ UpdateInfo checkForUpdate(const std::string& currentVersion, const std::string& 
   curl_easy_setopt(curl.handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.handle, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToString);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, appendToBoundedText);
   curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
-  applyStandardTransferOptions(curl.handle);
-  curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(curl.handle, CURLOPT_TIMEOUT, 120L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 60L);
+  applyDocumentTransferOptions(curl.handle);
   curl_easy_setopt(curl.handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl.handle, CURLOPT_XFERINFOFUNCTION, transferAborted);
   curl_easy_setopt(curl.handle, CURLOPT_XFERINFODATA, cancel);
@@ -311,13 +299,9 @@ std::string downloadFile(const std::string& url, const std::string& destPath, co
         VLOG_DEBUG("Update check TLS trust: {}\n", trust);
         DownloadProgress context{&progress, cancel, offset};
         curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
-        applyStandardTransferOptions(curl.handle);
-        curl_easy_setopt(curl.handle, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, 60L);
-        curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, 180L);
+        applyDownloadTransferOptions(curl.handle);
         if (offset > 0) curl_easy_setopt(curl.handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
-        curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, writeToCFile);
         curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, file);
         curl_easy_setopt(curl.handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl.handle, CURLOPT_XFERINFOFUNCTION, reportDownloadProgress);

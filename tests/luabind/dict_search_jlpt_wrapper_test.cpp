@@ -1,12 +1,11 @@
 // The JlptSearch table on the standard test corpus merged into the main
 // corpus: argument forms, result shapes, debug lines and timing sites.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "settings/paths.h"
 #include "support/lua_eval.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/test_corpus.h"
 #include "support/timed_members.h"
@@ -21,10 +20,8 @@ using velra_test::evalExpression;
 class JlptSearchTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = env.dir.file("source");
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(velra_test::makeTestCorpus(folder, velra_test::CorpusForm::Merged),
-                               Settings::getMainDatabasePath());
+    velra_test::installAsMainCorpus(
+        velra_test::makeTestCorpus(velra_test::sourceFolder(env), velra_test::CorpusForm::Merged));
   }
   velra_test::SettingsEnv env;
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
 #include "support/lua_eval.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/timed_calls.h"
 #include "support/word_corpus.h"
@@ -29,11 +29,8 @@ using velra_test::expectCases;
 class JmdictWrapper : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = env.dir.file("source");
-    std::filesystem::create_directories(folder);
-    const std::string merged = velra_test::makeWordCorpus(
-        folder, velra_test::SenseNumbers::Recorded, velra_test::CorpusForm::Merged);
-    std::filesystem::copy_file(merged, Settings::getMainDatabasePath());
+    velra_test::installAsMainCorpus(velra_test::makeWordCorpus(
+        velra_test::sourceFolder(env), velra_test::SenseNumbers::Recorded, velra_test::CorpusForm::Merged));
     // Create the shared state now, so that the registration lines stay out of
     // what each test captures.
     LuaScripting::LuaContextManager::getInstance();

@@ -1,6 +1,5 @@
 // The KanjiDictSearch table on a main corpus of real KANJIDIC2 rows: its
 // argument forms, result shapes, timing sites, and LexError as a Lua error.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "settings/paths.h"
 #include "support/kanjidic2_slice.h"
 #include "support/lua_eval.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/timed_members.h"
 
@@ -27,9 +27,7 @@ struct Case {
 class KanjiDictSearchTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = env.dir.file("source");
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(velra_test::makeKanjiCorpus(folder), Settings::getMainDatabasePath());
+    velra_test::installAsMainCorpus(velra_test::makeKanjiCorpus(velra_test::sourceFolder(env)));
     db.emplace(Settings::getMainDatabasePath(), SQLite::OPEN_READWRITE);
   }
   // The KanjiDict ID of a literal, as text.

@@ -2,10 +2,9 @@
 // main corpus: each member's result shape, argument reading and range tests.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
-#include "settings/paths.h"
 #include "support/lua_eval.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/test_corpus.h"
 #include "support/timed_calls.h"
@@ -15,10 +14,8 @@ namespace {
 class TatoebaSearchTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = env.dir.file("source");
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(velra_test::makeTestCorpus(folder, velra_test::CorpusForm::Merged),
-                               Settings::getMainDatabasePath());
+    velra_test::installAsMainCorpus(
+        velra_test::makeTestCorpus(velra_test::sourceFolder(env), velra_test::CorpusForm::Merged));
   }
 
   velra_test::SettingsEnv env;

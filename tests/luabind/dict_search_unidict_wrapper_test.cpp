@@ -1,12 +1,11 @@
 // The UnidicSearch table in the shared state, on the real lexicon slice
 // merged into the main corpus.
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "settings/paths.h"
 #include "support/lua_eval.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/timed_calls.h"
 #include "support/unidic_test_corpus.h"
@@ -26,10 +25,8 @@ constexpr char kTaberuEntry[] =
 class UnidicSearchTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = env.dir.file("source");
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(velra_test::makeUniDicTestCorpus(folder, velra_test::CorpusForm::Merged),
-                               Settings::getMainDatabasePath());
+    velra_test::installAsMainCorpus(
+        velra_test::makeUniDicTestCorpus(velra_test::sourceFolder(env), velra_test::CorpusForm::Merged));
   }
   velra_test::SettingsEnv env;
 };

@@ -2,15 +2,14 @@
 // it: a Lua error for every table, and no call freed under it by a release
 // on another thread.
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "search/dict_search.h"
-#include "settings/paths.h"
 #include "support/lua_eval.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/test_corpus.h"
 
@@ -21,10 +20,8 @@ constexpr char kReleased[] = "test:1: The search front door has been released";
 class ReleasedFrontDoor : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = env.dir.file("source");
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(velra_test::makeTestCorpus(folder, velra_test::CorpusForm::Merged),
-                               Settings::getMainDatabasePath());
+    velra_test::installAsMainCorpus(
+        velra_test::makeTestCorpus(velra_test::sourceFolder(env), velra_test::CorpusForm::Merged));
   }
 
   velra_test::SettingsEnv env;

@@ -5,7 +5,6 @@
 #include "razudud/kana/text_forms.h"
 #include "razudud/kana/untimed.h"
 #include "razudud/unicode/utf32_buffer.h"
-#include "razudud/unicode/utf32_buffer.h"
 #include "razudud/kana/value_scan.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"

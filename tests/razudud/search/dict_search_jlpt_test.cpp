@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "corpus/corpus_access_point.h"
-#include "settings/paths.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/timed_calls.h"
@@ -35,9 +34,7 @@ TEST(DictSearchJlpt, FrontEndTimesEveryOperationButLevelByWord) {
 
 TEST(DictSearchJlpt, TheFrontDoorBuildsItOnTheMainCorpus) {
   velra_test::SettingsEnv env;
-  const std::string folder = env.dir.file("source");
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(velra_test::makeWordCorpus(folder), Settings::getMainDatabasePath());
+  velra_test::installAsMainCorpus(velra_test::makeWordCorpus(velra_test::sourceFolder(env)));
   auto& door = Search::DictSearch::sharedInstance();
   ASSERT_TRUE(door->jlpt);
   EXPECT_EQ(door->jlpt->get_words(5), (Ids{1, 2, 3, 4}));

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "corpus/corpus_access_point.h"
 #include "settings/paths.h"
 #include "support/kanjidic2_slice.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
@@ -82,10 +82,8 @@ TEST(DictSearchKanjidict, FrontEndTimesItselfAndForwards) {
 
 TEST(DictSearchKanjidict, TheSharedFrontDoorAnswersOnTheMainCorpus) {
   velra_test::SettingsEnv env;
-  const std::string folder = env.dir.file("source");
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(velra_test::makeTestCorpus(folder, velra_test::CorpusForm::Merged),
-                             Settings::getMainDatabasePath());
+  velra_test::installAsMainCorpus(
+      velra_test::makeTestCorpus(velra_test::sourceFolder(env), velra_test::CorpusForm::Merged));
   auto& door = Search::DictSearch::sharedInstance();
   ASSERT_TRUE(door->kanjidict);
   EXPECT_EQ(velra_test::timedCalls("KANJIDICT"), 1u);

@@ -4,7 +4,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "search/dict_search_kanjidict.h"
 #include "search/dict_search_tatoeba.h"
 #include "settings/paths.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/test_corpus.h"
 #include "support/timed_calls.h"
@@ -33,10 +33,8 @@ Ids searchReading(Search::DictSearch& door, const std::string& text) {
 class DictSearchOnMainCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = env.dir.file("source");
-    std::filesystem::create_directories(folder);
-    const std::string merged = velra_test::makeTestCorpus(folder, velra_test::CorpusForm::Merged);
-    std::filesystem::copy_file(merged, Settings::getMainDatabasePath());
+    velra_test::installAsMainCorpus(
+        velra_test::makeTestCorpus(velra_test::sourceFolder(env), velra_test::CorpusForm::Merged));
   }
   int userVersion() {
     SQLite::Database db(Settings::getMainDatabasePath(), SQLite::OPEN_READONLY);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "corpus/corpus_access_point.h"
 #include "settings/paths.h"
+#include "support/main_corpus.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/timed_calls.h"
@@ -55,11 +55,8 @@ TEST(DictSearchUnidict, FrontEndTimesEveryOperationAndForwardsIt) {
 
 TEST(DictSearchUnidict, TheSharedFrontDoorBuildsItOnTheMainCorpus) {
   velra_test::SettingsEnv env;
-  const std::string folder = env.dir.file("source");
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(
-      velra_test::makeUniDicTestCorpus(folder, velra_test::CorpusForm::Merged),
-      Settings::getMainDatabasePath());
+  velra_test::installAsMainCorpus(
+      velra_test::makeUniDicTestCorpus(velra_test::sourceFolder(env), velra_test::CorpusForm::Merged));
   auto& door = Search::DictSearch::sharedInstance();
   ASSERT_TRUE(door->unidict);
   EXPECT_EQ(velra_test::timedCalls("UNIDICT"), 1u);

@@ -78,6 +78,21 @@ const char* prefixQuery(std::size_t n) {
   return queries[n].c_str();
 }
 
+// The byte after the code point that starts at `at` of well-formed UTF-8.
+std::size_t nextCodePoint(const std::string& text, std::size_t at) {
+  ++at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+// The query of accent_type_by_surface, without and with the reading, one
+// text each with a stable address, so that each keeps its prepared statement.
+const char* accentQuery(bool byReading) {
+  static const std::string bySurface = std::string(kAccentBySurface) + kAccentOrder;
+  static const std::string byReadingToo = std::string(kAccentBySurface) + kAccentReading + kAccentOrder;
+  return byReading ? byReadingToo.c_str() : bySurface.c_str();
+}
+
 std::string labelOf(const char* operation) { return std::string("UniDicSearch::") + operation; }
 
 // Columns first..first+8 of the row: surface to conjugation_form.
@@ -342,12 +357,10 @@ std::string UniDicSearch::accent_type_by_surface(const std::string& surface,
   VELRA_TIMED_AS("accent_type_by_surface");
   if (!available() || surface.empty()) return {};
   const bool byReading = !lemma_reading.empty();
-  std::string sql = kAccentBySurface;
-  if (byReading) sql += kAccentReading;
-  sql += kAccentOrder;
   try {
     auto db = connectionOf(corpus);
-    SQLite::Statement statement(*db, sql);
+    SQLite::Statement& statement = statements.acquire(*db, accentQuery(byReading));
+    ResetAfterUse reset(statement);
     statement.bind(1, surface);
     if (byReading) statement.bind(2, KanaProc::hiraganaToKatakana(lemma_reading));
     return statement.executeStep() ? statement.getColumn(0).getString() : std::string();
@@ -366,8 +379,13 @@ std::vector<PrefixMorpheme> UniDicSearch::common_prefix_morphemes(const std::str
     auto db = connectionOf(corpus);
     SQLite::Statement& statement = statements.acquire(*db, prefixQuery(n));
     ResetAfterUse reset(statement);
-    for (std::size_t i = 1; i <= n; ++i)
-      statement.bind(static_cast<int>(i), UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(0, i)));
+    // The text decoded, so it is well-formed: each prefix is its own bytes up
+    // to the next lead byte, with no encoding back.
+    std::size_t end = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      end = nextCodePoint(text, end);
+      statement.bind(static_cast<int>(i), text.substr(0, end));
+    }
     std::vector<PrefixMorpheme> morphemes;
     while (statement.executeStep()) {
       PrefixMorpheme m;
