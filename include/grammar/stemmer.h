@@ -13,7 +13,8 @@ namespace Grammar {
 
 // One candidate plain form with its evidence: for the class lists the form
 // methods whose output for base is the word; for chains the transforms'
-// names and ids, outermost ending first, and the features they give.
+// names and ids, outermost ending first, the features they give and the
+// dictionary-form states (v1, v5, vs, vk, adj-i, adj-na) the chain reaches.
 struct PlainFormDetail {
   std::string base;
   std::vector<std::string> matches;
@@ -21,6 +22,7 @@ struct PlainFormDetail {
   std::string tense;
   std::string polarity;
   std::string formality;
+  std::vector<std::string> classes;
 };
 
 // One row of the rule modules' table of inflection forms.

@@ -410,8 +410,42 @@ local transforms = {
   {
     id = "na_adjective", name = "な-adjective (形容動詞)", source = q("adj_na"),
     description = "Attributive な, and the copula after a な-adjective stem.",
-    rules = rules({ NONE, ADJ_NA, "な", "", "だ", "", "です", "", "だった", "", "でした", "", "ではない", "",
-                    "じゃない", "", "ではなかった", "", "じゃなかった", "" }),
+    rules = rules({ NONE, ADJ_NA, "な", "", "だ", "" }),
+  },
+  -- The copula's other forms, one transform per feature set (as ました
+  -- beside ます), so that the features say which form it is.
+  {
+    id = "na_adjective_desu", name = "な-adjective + です (polite)", formality = "polite", source = q("adj_na"),
+    rules = rules({ NONE, ADJ_NA, "です", "" }),
+  },
+  {
+    id = "na_adjective_datta", name = "な-adjective + だった (plain past)", tense = "past", source = q("adj_na"),
+    rules = rules({ NONE, ADJ_NA, "だった", "" }),
+  },
+  {
+    id = "na_adjective_deshita", name = "な-adjective + でした (polite past)", tense = "past", formality = "polite",
+    source = q("adj_na"),
+    rules = rules({ NONE, ADJ_NA, "でした", "" }),
+  },
+  {
+    id = "na_adjective_nai", name = "な-adjective + ではない (negative)", polarity = "negative",
+    source = q("adj_na"),
+    rules = rules({ NONE, ADJ_NA, "ではない", "", "じゃない", "" }),
+  },
+  {
+    id = "na_adjective_nakatta", name = "な-adjective + ではなかった (past negative)", tense = "past",
+    polarity = "negative", source = q("adj_na"),
+    rules = rules({ NONE, ADJ_NA, "ではなかった", "", "じゃなかった", "" }),
+  },
+  {
+    id = "na_adjective_arimasen", name = "な-adjective + ではありません (polite negative)", polarity = "negative",
+    formality = "polite", source = q("adj_na"),
+    rules = rules({ NONE, ADJ_NA, "ではありません", "", "じゃありません", "" }),
+  },
+  {
+    id = "na_adjective_arimasendeshita", name = "な-adjective + ではありませんでした (polite past negative)",
+    tense = "past", polarity = "negative", formality = "polite", source = q("adj_na"),
+    rules = rules({ NONE, ADJ_NA, "ではありませんでした", "", "じゃありませんでした", "" }),
   },
   {
     id = "aux_compound", name = "auxiliary compounds (～やすい・～始める・～すぎ…)", source = q("aspect_compound"),

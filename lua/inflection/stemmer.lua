@@ -280,18 +280,24 @@ local function collect_chains(word)
   if not Deinflector then return chains end
   local ok, results = pcall(Deinflector.deinflect, word)
   if not ok or type(results) ~= "table" then return chains end
-  for _, result in ipairs(results) do
+  local positions = {}
+  for position, result in ipairs(results) do
     if result.text ~= word then
       local classes = Deinflector.conditionNames(result.conditions)
       if #classes > 0 then
-        chains[#chains + 1] = { base = result.text, classes = classes, trace = result.trace,
-                                ids = result.ids, features = Deinflector.features(result.ids) }
+        local chain = { base = result.text, classes = classes, trace = result.trace,
+                        ids = result.ids, features = Deinflector.features(result.ids) }
+        chains[#chains + 1] = chain
+        positions[chain] = position
       end
     end
   end
+  -- table.sort is not stable: the deinflection position breaks the last tie,
+  -- so chains of one depth and base keep the rule table's order.
   table.sort(chains, function(a, b)
     if #a.trace ~= #b.trace then return #a.trace < #b.trace end
-    return a.base < b.base
+    if a.base ~= b.base then return a.base < b.base end
+    return positions[a] < positions[b]
   end)
   return chains
 end
@@ -319,7 +325,7 @@ function Stemmer.getPlainForms(word)
   if #all == 0 then all = { word } end
   local chainDetails = {}
   for i, chain in ipairs(chains) do
-    chainDetails[i] = { base = chain.base, matches = chain.trace, ids = chain.ids,
+    chainDetails[i] = { base = chain.base, classes = chain.classes, matches = chain.trace, ids = chain.ids,
                         tense = chain.features.tense, polarity = chain.features.polarity,
                         formality = chain.features.formality }
   end

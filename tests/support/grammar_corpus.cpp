@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "settings/paths.h"
 #include "support/jmdict_xml_corpus.h"
@@ -40,6 +41,40 @@ std::string makeGrammarCorpus(const std::string& folder, GrammarCorpusParts part
     if (parts.unidic) loadUniDicLexicon(corpus.db(), grammarWords());
   }
   return mergeIntoMainCorpus(folder, built);
+}
+
+std::set<std::string> lookupForms(const std::set<std::string>& words) {
+  static const char* const kEndings[] = {"",   "る", "う", "く", "ぐ", "す", "つ", "ぬ",  "ぶ",
+                                         "む", "い", "だ", "な", "する", "くる", "ずる"};
+  std::set<std::string> forms;
+  for (const std::string& word : words) {
+    std::vector<std::size_t> starts;  // byte offset of each code point
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if ((static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) starts.push_back(i);
+    starts.push_back(word.size());
+    for (std::size_t from = 0; from + 1 < starts.size(); ++from)
+      for (std::size_t to = from + 1; to < starts.size(); ++to)
+        for (const char* ending : kEndings)
+          forms.insert(word.substr(starts[from], starts[to] - starts[from]) + ending);
+  }
+  return forms;
+}
+
+void installRealWordCorpus(const std::string& folder, const std::set<std::string>& words,
+                           const std::string& jmdictXml) {
+  std::filesystem::create_directories(folder);
+  const std::set<std::string> forms = lookupForms(words);
+  const std::string built = folder + "/real-words-built.db3";
+  {
+    TestCorpus corpus(built);
+    corpus.createTables();
+    SQLite::Transaction transaction(corpus.db());
+    loadJmdictXml(corpus.db(), forms, jmdictXml);
+    transaction.commit();
+    loadUniDicLexicon(corpus.db(), forms);
+  }
+  std::filesystem::copy_file(mergeIntoMainCorpus(folder, built), Settings::getMainDatabasePath(),
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 void installGrammarCorpus(const std::string& folder, GrammarCorpusParts parts) {

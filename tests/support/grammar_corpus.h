@@ -26,4 +26,17 @@ std::string makeGrammarCorpus(const std::string& folder, GrammarCorpusParts part
 // SettingsEnv set up.
 void installGrammarCorpus(const std::string& folder, GrammarCorpusParts parts = {});
 
+// The texts that analysing `words` can look up: every run of a word's code
+// points, alone and with each dictionary-form ending (る, う, く, い, だ,
+// する, ...) after it. A slice of real data holding these answers as the
+// whole corpus would.
+std::set<std::string> lookupForms(const std::set<std::string>& words);
+
+// A corpus of real data for the analysis of `words`: the entries of the
+// JMdict-layout file at jmdictXml that hold one of lookupForms(words) as a
+// written form or reading, and Debian's UniDic rows whose surface is one,
+// installed as the main corpus of the settings that a SettingsEnv set up.
+void installRealWordCorpus(const std::string& folder, const std::set<std::string>& words,
+                           const std::string& jmdictXml);
+
 }  // namespace velra_test

@@ -34,6 +34,10 @@ constexpr SenseRow kSenseRows[] = {
 constexpr int kFormMatchShortReading = 140;
 constexpr int kFormMatch = 90;
 constexpr std::size_t kShortReadingBytes = 7;  // at most two kana
+// Between the senses of several entries, a common word's (a form with a
+// priority tag) wins over rare homographs: いい is the adjective, not the
+// to-adverb 唯々 read いい. The candidate's own score is not raised.
+constexpr int kCommonEntryRank = 100;
 
 // UniDic base scores by POS1, the first that it contains.
 struct UniDicBase {
@@ -153,14 +157,17 @@ void Impl::updateJmdictScoring(const Candidate& candidate, std::uint32_t id, Jmd
   }
   const bool readingMatch = holds(readings, candidate.text);
   const bool formMatch = readingMatch || holds(kanji, candidate.text);
+  const int common = jmdict.priority_score_by_id(id, candidate.text) > 0 ? kCommonEntryRank : 0;
   for (const std::string& p : posList) {
     const std::string n = normalizePosFromJmdict(p);
     int s = scoreJmdictPos(candidate, n);
     if (formMatch)
       s += readingMatch && candidate.text.size() < kShortReadingBytes ? kFormMatchShortReading : kFormMatch;
     const int prio = jmdictPosPriority(n);
-    if (s > scoring.bestScore || (s == scoring.bestScore && prio > scoring.bestPriority)) {
+    const int rank = s + common;
+    if (rank > scoring.bestRank || (rank == scoring.bestRank && prio > scoring.bestPriority)) {
       scoring.bestScore = s;
+      scoring.bestRank = rank;
       scoring.bestPriority = prio;
       scoring.bestPos = n;
       scoring.bestId = id;
@@ -228,6 +235,12 @@ Impl::ValidationResult Impl::validateViaUniDic(const Candidate& candidate) const
     result.dictionaryForm = sanitizeUniDicLemma(candidate, *entry);
     if (result.dictionaryForm.empty()) result.dictionaryForm = candidate.text;
     result.pos = normalizePosFromUniDic(*entry);
+    // A row whose lemma is another word (泳げる of 泳ぐ) carries its own
+    // class; the dictionary form's class is that of the lemma's own row.
+    if (result.dictionaryForm != entry->surface) {
+      const std::optional<Search::UniDicEntry> own = unidict.lookup_cheapest(result.dictionaryForm);
+      if (own && own->lemma == entry->lemma) result.pos = normalizePosFromUniDic(*own);
+    }
     result.source = "UniDic";
     result.surface = entry->surface;
     result.lemma = entry->lemma;

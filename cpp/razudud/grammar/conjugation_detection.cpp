@@ -2,6 +2,7 @@
 // evidence, generation and comparison, and the stemmer's rule chains.
 #include <mutex>
 #include <stdexcept>
+#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 
@@ -48,6 +49,29 @@ std::vector<PlainFormDetail> detailsFor(const Grammar::Stemmer& stemmer, const s
   return all;
 }
 
+// The deinflection states each part of speech stands for; a plain "verb" is
+// any verb state. The first row the lower-cased pos contains decides.
+struct ClassesOfPos {
+  std::string_view needle;
+  std::initializer_list<std::string_view> classes;
+};
+
+const ClassesOfPos kClassesOfPos[] = {
+    {"ichidan", {"v1"}},     {"godan", {"v5"}},        {"irregular", {"vs", "vk"}},
+    {"i-adjective", {"adj-i"}}, {"na-adjective", {"adj-na"}}, {"verb", {"v1", "v5", "vs", "vk"}},
+};
+
+bool classAgrees(const std::vector<std::string>& chainClasses, const std::string& lowerPos) {
+  for (const ClassesOfPos& row : kClassesOfPos) {
+    if (!contains(lowerPos, row.needle)) continue;
+    for (const std::string& c : chainClasses)
+      for (std::string_view wanted : row.classes)
+        if (c == wanted) return true;
+    return false;
+  }
+  return false;
+}
+
 std::optional<ConjugationInfo> matchRow(const std::vector<Impl::GeneratedForm>& rows, const std::string& word,
                                         const char* line) {
   for (const Impl::GeneratedForm& row : rows) {
@@ -64,7 +88,7 @@ void Impl::applyConjugationDetection(const Grammar::Stemmer& stemmer, const std:
                                      WordAnalysisResult& result) const {
   std::optional<ConjugationInfo> c = conjugationFromStemmer(stemmer, result.dictionary_form, result.pos);
   if (!c) c = detectConjugation(word, result.dictionary_form, result.pos);
-  if (!c) c = conjugationFromChains(stemmer, result.dictionary_form);
+  if (!c) c = conjugationFromChains(stemmer, result.dictionary_form, result.pos);
   result.conjugation = c;
   if (!c && !word.empty() && word != result.dictionary_form) {
     VLOG_WARN("WordAnalyzer::analyze - unrecognized conjugation for '{}' (base '{}')\n", word, result.dictionary_form);
@@ -134,21 +158,28 @@ std::optional<ConjugationInfo> Impl::detectConjugation(const std::string& word, 
   return std::nullopt;
 }
 
-std::optional<ConjugationInfo> Impl::conjugationFromChains(const Grammar::Stemmer& stemmer,
-                                                           const std::string& base) const {
-  for (const PlainFormDetail& chain : stemmer.chainDetails()) {
+std::optional<ConjugationInfo> Impl::conjugationFromChains(const Grammar::Stemmer& stemmer, const std::string& base,
+                                                           const std::string& pos) const {
+  const std::vector<PlainFormDetail> chains = stemmer.chainDetails();
+  const std::string lowerPos = toLowerAscii(pos);
+  const PlainFormDetail* chosen = nullptr;
+  for (const PlainFormDetail& chain : chains) {
     if (chain.base != base) continue;
-    if (chain.matches.empty()) return std::nullopt;
-    std::string trace;
-    for (auto it = chain.matches.rbegin(); it != chain.matches.rend(); ++it) {
-      if (!trace.empty()) trace += " + ";
-      trace += *it;
+    if (!chosen) chosen = &chain;
+    if (classAgrees(chain.classes, lowerPos)) {
+      chosen = &chain;
+      break;
     }
-    return ConjugationInfo{chain.tense.empty() ? "present" : chain.tense,
-                           chain.polarity.empty() ? "positive" : chain.polarity,
-                           chain.formality.empty() ? "plain" : chain.formality, trace};
   }
-  return std::nullopt;
+  if (!chosen || chosen->matches.empty()) return std::nullopt;
+  std::string trace;
+  for (auto it = chosen->matches.rbegin(); it != chosen->matches.rend(); ++it) {
+    if (!trace.empty()) trace += " + ";
+    trace += *it;
+  }
+  return ConjugationInfo{chosen->tense.empty() ? "present" : chosen->tense,
+                         chosen->polarity.empty() ? "positive" : chosen->polarity,
+                         chosen->formality.empty() ? "plain" : chosen->formality, trace};
 }
 
 }  // namespace Grammar

@@ -38,15 +38,19 @@ struct JmdictRule {
   const char* result;
 };
 
-// On the lower-cased text; the first rule that applies wins.
+// On the lower-cased text; the first rule that applies wins. Particle is
+// JMdict's particle tag alone: other tags' texts name particles too ("nouns
+// which may take the genitive case particle `no'", "adverb taking the `to'
+// particle"), and an "adverbial noun" is a noun.
 const JmdictRule kJmdictRules[] = {
     {{"ichidan"}, {}, "Ichidan verb"},
     {{"godan", "irregular nu verb"}, {}, "Godan verb"},
     {{"irregular", "suru verb", "kuru verb", "vs-"}, {"vs"}, "Irregular verb"},
     {{"keiyodoshi", "na-adjective", "adjectival nouns", "quasi-adjective", "adj-na"}, {}, "Na-adjective"},
     {{"keiyoushi", "i-adjective", "adj-i"}, {}, "I-adjective"},
+    {{"adverbial noun"}, {}, "Noun"},
     {{"adverb"}, {"adv", "adv-to"}, "Adverb"},
-    {{"particle"}, {"prt", "pt"}, "Particle"},
+    {{}, {"particle", "prt", "pt"}, "Particle"},
     {{"noun", "counter"}, {"n", "n-suf", "n-pref", "n-t", "n-adv", "pn"}, "Noun"},
 };
 

@@ -78,6 +78,7 @@ void readPlainFormDetails(lua_State* L, int details, const char* field, std::vec
         detail.tense = luaTextField(L, record, "tense");
         detail.polarity = luaTextField(L, record, "polarity");
         detail.formality = luaTextField(L, record, "formality");
+        detail.classes = luaStringArrayField(L, record, "classes");
         out.push_back(std::move(detail));
       }
       lua_pop(L, 1);

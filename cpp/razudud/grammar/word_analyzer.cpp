@@ -39,6 +39,13 @@ bool endsWithLonger(std::string_view word, std::string_view tail) {
   return word.size() > tail.size() && word.substr(word.size() - tail.size()) == tail;
 }
 
+// The other spellings of する are its dictionary form too, though the
+// stemmer and the generated forms know it only as する.
+std::string formToDetect(const std::string& word, const WordAnalysisResult& result) {
+  if (result.dictionary_form == "する" && (word == "為る" || word == "スル")) return result.dictionary_form;
+  return word;
+}
+
 bool hasRecognisedForm(const WordAnalysisResult& result) {
   return result.conjugation && result.conjugation->form_type != "dictionary form";
 }
@@ -137,7 +144,7 @@ WordAnalysisResult Impl::analyze(const std::string& word) const {
       if (isNonConjugatingPos(result.pos)) {
         applyNonConjugatingResult(result);
       } else {
-        applyConjugationDetection(stemmer, word, result);
+        applyConjugationDetection(stemmer, formToDetect(word, result), result);
         const bool passiveEnding = endsWithLonger(word, "られる") || endsWithLonger(word, "れる") ||
                                    endsWithLonger(word, "させる") || endsWithLonger(word, "せる");
         if (passiveEnding && !hasRecognisedForm(result) && bestNonInput &&

@@ -44,6 +44,7 @@ struct WordAnalyzer::Impl {
     std::string bestPos;
     int bestScore = std::numeric_limits<int>::min();
     int bestPriority = std::numeric_limits<int>::min();
+    int bestRank = std::numeric_limits<int>::min();  // bestScore, raised for a common entry
     std::vector<std::string> bestKanji;
     std::vector<std::string> bestReadings;
     std::uint32_t firstId = 0;
@@ -115,8 +116,10 @@ struct WordAnalyzer::Impl {
                                                         const std::string& pos) const;
   std::optional<ConjugationInfo> detectConjugation(const std::string& word, const std::string& base,
                                                    const std::string& pos) const;
-  std::optional<ConjugationInfo> conjugationFromChains(const Grammar::Stemmer& stemmer,
-                                                       const std::string& base) const;
+  // Prefers, among the chains that reach base, one whose class agrees with
+  // pos (an empty pos: the first).
+  std::optional<ConjugationInfo> conjugationFromChains(const Grammar::Stemmer& stemmer, const std::string& base,
+                                                       const std::string& pos = "") const;
 
   std::shared_ptr<Search::DictSearch> search;
   ConstructionFinder finder;

@@ -44,7 +44,7 @@ TEST_F(Deinflector, RealWordsInTableOrder) {
             "食べませんです [v5] ta\\\n"
             "食べませんでする [vs] ta\\\n"
             "食べませんでしたる [v1] masu_stem\\\n"
-            "食べません [adj-na] na_adjective\\\n"
+            "食べません [adj-na] na_adjective_deshita\\\n"  // one copula transform per feature set
             "食べる [v1] masendeshita,masu\\\n"
             "食べまする [v1] masendeshita,masu_stem\\\n"
             "食ぶ [v5] masendeshita,masu,potential\"");
@@ -92,7 +92,8 @@ TEST_F(Deinflector, EdgesOfTheSearch) {
       {"require('Deinflector').describe('～ます (polite)')",
        "\"Polite non-past. Attaches to the continuative stem.\"", ""},
       {"require('Deinflector').describe('no such name')", "nil", ""},
-      {"#require('Deinflector').transformIds()", "65", ""},
+      // seven copula transforms beside na_adjective, one per feature set
+      {"#require('Deinflector').transformIds()", "72", ""},
       {"require('Deinflector').transformIds()[1]", "\"adj_derivation\"", ""},
       {"require('Deinflector').transformSources().sugiru.source", "{}", ""},
       {"require('Deinflector').transformSources().mashou.source",

@@ -11,6 +11,7 @@
 namespace {
 
 using testing::HasSubstr;
+using velra_test::evalExpression;
 using velra_test::evalLua;
 using velra_test::expectCases;
 
@@ -41,7 +42,8 @@ TEST_F(StemmerModule, ChainsAreSortedByDepthThenBase) {
       "  out[#out + 1] = c.base .. ' ' .. table.concat(c.ids, ',') .. ' ' .. c.tense .. '/' .. c.polarity .. '/' .. c.formality\n"
       "end\nreturn table.concat(out, '; ')");
   EXPECT_EQ(got.value,
-            "\"食べません na_adjective present/positive/plain; "
+            // でした is the polite past of the copula (no longer one na_adjective transform for all forms)
+            "\"食べません na_adjective_deshita past/positive/polite; "
             "食べませんでしたる masu_stem present/positive/plain; "
             "食べませんでしる ta past/positive/plain; "
             "食べませんです ta past/positive/plain; "
@@ -57,6 +59,22 @@ TEST_F(StemmerModule, ChainsAreSortedByDepthThenBase) {
        "{all={},details={godan={},ichidan={},irregular={}},godan={},ichidan={},irregular={}}", ""},
   });
 }
+
+// Chains of one depth and base keep the rule table's order (table.sort alone
+// is not stable): attributive な before the prohibitive.
+TEST_F(StemmerModule, TiedChainsKeepTheDeinflectionOrder) {
+  const std::string oneStep =
+      "(function(word) local out = {}\n"
+      "  for _, c in ipairs(require('Stemmer').getPlainForms(word).details.chains) do\n"
+      "    if #c.ids == 1 and c.ids[1] ~= 'masu_stem' then\n"
+      "      out[#out + 1] = c.base .. ' ' .. c.ids[1] .. ' ' .. table.concat(c.classes, ',') end\n"
+      "  end return table.concat(out, '; ') end)";
+  EXPECT_EQ(evalExpression(oneStep + "('静かな')").value,
+            "\"静か na_adjective adj-na; 静か imperative_negative v1,v5,vk,vs\"");
+  EXPECT_EQ(evalExpression(oneStep + "('有名な')").value,
+            "\"有名 na_adjective adj-na; 有名 imperative_negative v1,v5,vk,vs\"");
+}
+
 
 TEST_F(StemmerModule, BestPlainForms) {
   expectCases({

@@ -184,7 +184,9 @@ TEST_F(Conjugation, LabelsAndChainsFromCraftedEvidence) {
         return { ichidan = { 'x' }, all = { 'x' }, details = {
           ichidan = { { base = 'x', matches = { 'unknownForm', 'gerundNegativeForm', 'gerundForm', 'conjunctiveForm' } } },
           chains = { { base = 'y', matches = { 'first', 'second', 'third' }, ids = {}, tense = '', polarity = '',
-                       formality = '' } } } }
+                       formality = '' },
+                     { base = 'z', classes = { 'v1', 'v5' }, matches = { 'prohibitive' }, polarity = 'negative' },
+                     { base = 'z', classes = { 'adj-na' }, matches = { 'attributive' } } } } }
       end,
     })");
   const Impl analysis = impl();
@@ -198,6 +200,19 @@ TEST_F(Conjugation, LabelsAndChainsFromCraftedEvidence) {
   ASSERT_TRUE(fromChains.has_value());
   EXPECT_EQ(fromChains->form_type, "third + second + first");
   EXPECT_EQ(fromChains->tense + fromChains->polarity + fromChains->formality, "presentpositiveplain");
+  // Of two chains to one base, the one whose class agrees with the part of speech.
+  struct ChainCase {
+    const char* pos;
+    const char* formType;
+  } chainCases[] = {
+      {"Na-adjective", "attributive"}, {"Godan verb", "prohibitive"}, {"Verb", "prohibitive"},
+      {"Noun", "prohibitive"},         {"", "prohibitive"},
+  };
+  for (const ChainCase& c : chainCases) {
+    const auto found = analysis.conjugationFromChains(stemmer, "z", c.pos);
+    ASSERT_TRUE(found.has_value()) << c.pos;
+    EXPECT_EQ(found->form_type, c.formType) << c.pos;
+  }
   EXPECT_EQ(velra_test::timedCalls("buildFormsIndex"), 1u);
   analysis.conjugationFromStemmer(stemmer, "x", "Verb");
   EXPECT_EQ(velra_test::timedCalls("buildFormsIndex"), 1u);

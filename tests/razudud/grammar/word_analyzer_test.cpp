@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "grammar/word_analyzer.h"
+#include "luabind/lua_context.h"
+#include "support/data_file.h"
+#include "support/grammar_corpus.h"
 #include "support/grammar_lua.h"
 #include "support/lua_eval.h"
 #include "support/lua_helpers.h"
@@ -154,6 +158,97 @@ TEST_F(WordAnalyzerUniDicOnly, KuruIsIrregular) {
   EXPECT_EQ(r.dictionary_form, "来る");
   EXPECT_EQ(r.pos, "Irregular verb");
   EXPECT_THAT(r.note, HasSubstr("Validated via UniDic"));
+}
+
+// Common words on real data: the shared JMdict-layout entries and Debian's
+// UniDic rows of every form the analysis of these words can look up.
+class WordAnalyzerRealData : public ::testing::Test {
+ protected:
+  velra_test::SettingsEnv env;
+};
+
+std::string featuresOf(const Grammar::WordAnalysisResult& r) {
+  if (!r.conjugation) return "none";
+  return r.conjugation->tense + "/" + r.conjugation->polarity + "/" + r.conjugation->formality;
+}
+
+TEST_F(WordAnalyzerRealData, CommonWords) {
+  VELRA_REQUIRE_DATA_FILE(xml, "jmdict/JMdict.gz");
+  struct Case {
+    const char* word;
+    const char* form;
+    const char* pos;
+    const char* features;  // tense/polarity/formality, or "none"
+    const char* inTable;   // a form the conjugation table holds; nullptr: not checked
+  } cases[] = {
+      // JMdict's adj-no text names the particle の: these are not particles
+      {"本当", "本当", "Na-adjective", "present/positive/plain", "本当だった"},
+      {"最初", "最初", "Noun", "none", nullptr},
+      {"一番", "一番", "Adverb", "none", nullptr},  // its adv sense: 一番好き
+      {"普通", "普通", "Adverb", "none", nullptr},  // its adv sense: usually
+      {"昨日", "昨日", "Noun", "none", nullptr},    // an "adverbial noun" is a noun
+      // the common adjective, not the rare to-adverbs 唯々 read いい
+      {"いい", "いい", "I-adjective", "present/positive/plain", "よくない"},
+      {"静かな", "静か", "Na-adjective", "present/positive/plain", "静かだった"},
+      {"有名な", "有名", "Na-adjective", "present/positive/plain", nullptr},
+      {"綺麗でした", "綺麗", "Na-adjective", "past/positive/polite", nullptr},
+      {"元気でした", "元気", "Na-adjective", "past/positive/polite", nullptr},
+      {"静かだった", "静か", "Na-adjective", "past/positive/plain", nullptr},
+      {"綺麗じゃない", "綺麗", "Na-adjective", "present/negative/plain", nullptr},
+      {"嫌いじゃなかった", "嫌い", "Na-adjective", "past/negative/plain", nullptr},
+      {"静かではありません", "静か", "Na-adjective", "present/negative/polite", nullptr},
+      {"綺麗です", "綺麗", "Na-adjective", "present/positive/polite", nullptr},
+      // a potential's UniDic row carries the potential's own class
+      {"泳げない", "泳ぐ", "Godan verb", "present/negative/plain", "泳がない"},
+      {"思い出せない", "思い出す", "Godan verb", "present/negative/plain", nullptr},
+      {"泳げる", "泳ぐ", "Godan verb", "present/positive/plain", nullptr},
+      {"書ける", "書く", "Godan verb", "present/positive/plain", nullptr},
+      {"為る", "する", "Irregular verb", "present/positive/plain", "しない"},
+      // right before these mends, and kept
+      {"食べさせられなかった", "食べる", "Ichidan verb", "past/negative/plain", nullptr},
+      {"行って", "行く", "Godan verb", "present/positive/plain", nullptr},
+      {"読んでいる", "読む", "Godan verb", "present/positive/plain", nullptr},
+      {"美味しくない", "美味しい", "I-adjective", "present/negative/plain", nullptr},
+      {"していません", "する", "Irregular verb", "present/negative/polite", nullptr},
+      {"帰る", "帰る", "Godan verb", "present/positive/plain", "帰らない"},
+      {"信ずる", "信ずる", "Ichidan verb", "present/positive/plain", nullptr},
+      {"食べた", "食べる", "Ichidan verb", "past/positive/plain", nullptr},
+      {"書きます", "書く", "Godan verb", "present/positive/polite", nullptr},
+      {"行きました", "行く", "Godan verb", "past/positive/polite", nullptr},
+      {"来なかった", "来る", "Irregular verb", "past/negative/plain", nullptr},
+      {"した", "する", "Irregular verb", "past/positive/plain", nullptr},
+      {"勉強する", "勉強する", "Irregular verb", "present/positive/plain", nullptr},
+      {"飲みたい", "飲む", "Godan verb", "present/positive/plain", nullptr},
+      {"死んだ", "死ぬ", "Godan verb", "past/positive/plain", nullptr},
+      {"高かった", "高い", "I-adjective", "past/positive/plain", nullptr},
+      {"大きくない", "大きい", "I-adjective", "present/negative/plain", nullptr},
+      {"良くない", "良い", "I-adjective", "present/negative/plain", nullptr},
+      {"好きだった", "好き", "Na-adjective", "past/positive/plain", nullptr},
+      {"なる", "なる", "Godan verb", "present/positive/plain", nullptr},
+      {"猫", "猫", "Noun", "none", nullptr},
+      {"とても", "とても", "Adverb", "none", nullptr},
+      {"は", "は", "Particle", "none", nullptr},
+      {"から", "から", "Particle", "none", nullptr},
+  };
+  std::set<std::string> words;
+  for (const Case& c : cases) {
+    words.insert(c.word);
+    words.insert(c.form);
+  }
+  velra_test::installRealWordCorpus(env.dir.file("source"), words, xml.string());
+  LuaScripting::LuaContextManager::getInstance();
+  Grammar::WordAnalyzer analyzer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const Grammar::WordAnalysisResult r = analyzer.analyze(c.word);
+    EXPECT_EQ(r.dictionary_form, c.form);
+    EXPECT_EQ(r.pos, c.pos);
+    EXPECT_EQ(featuresOf(r), c.features);
+    EXPECT_THAT(r.note, testing::Not(HasSubstr("could not be identified")));
+    if (c.inTable) {
+      EXPECT_THAT(tableOf(r), HasSubstr(c.inTable));
+    }
+  }
 }
 
 class AnalyzeWordFromLua : public WordAnalyzerTest {};
