@@ -67,12 +67,15 @@ TEST_F(StemmerModule, TiedChainsKeepTheDeinflectionOrder) {
       "(function(word) local out = {}\n"
       "  for _, c in ipairs(require('Stemmer').getPlainForms(word).details.chains) do\n"
       "    if #c.ids == 1 and c.ids[1] ~= 'masu_stem' then\n"
-      "      out[#out + 1] = c.base .. ' ' .. c.ids[1] .. ' ' .. table.concat(c.classes, ',') end\n"
+      "      out[#out + 1] = c.base .. ' ' .. c.ids[1] end\n"
       "  end return table.concat(out, '; ') end)";
   EXPECT_EQ(evalExpression(oneStep + "('静かな')").value,
-            "\"静か na_adjective adj-na; 静か imperative_negative v1,v5,vk,vs\"");
+            "\"静か na_adjective; 静か imperative_negative\"");
   EXPECT_EQ(evalExpression(oneStep + "('有名な')").value,
-            "\"有名 na_adjective adj-na; 有名 imperative_negative v1,v5,vk,vs\"");
+            "\"有名 na_adjective; 有名 imperative_negative\"");
+  // the detail carries the classes, so that detection can match the word's
+  EXPECT_EQ(evalExpression("require('Stemmer').getPlainForms('静かな').details.chains[1].classes").value,
+            "{\"adj-na\"}");
 }
 
 

@@ -52,6 +52,11 @@ TEST_F(PosNormalisation, FromJmdict) {
       {"pre-noun adjectival (rentaishi)", "Noun"},
       {"particle", "Particle"},
       {"prt", "Particle"},
+      // only the particle tag is a particle: these texts merely name one
+      {"nouns which may take the genitive case particle `no'", "Noun"},
+      {"adverb taking the `to' particle", "Adverb"},
+      {"adverbial noun (fukushitekimeishi)", "Noun"},
+      {"adverb (fukushi)", "Adverb"},
       {"counter", "Noun"},
       {"n-suf", "Noun"},
       {"Interjection (kandoushi)", "Interjection (kandoushi)"},

@@ -69,6 +69,12 @@ TEST_F(WordAnalyzerTest, Outcomes) {
       // the second pass: JMdict lists 食べられる as an entry of its own
       {"食べられる", "食べる", "Ichidan verb",
        "present/positive/plain/potential (～られる/～える) / passive (～られる/～れる)", "Validated via JMdict", nullptr},
+      // the common adjective wins over the rare to-adverbs read いい
+      {"いい", "いい", "I-adjective", "present/positive/plain/dictionary form", "Validated via JMdict",
+       "いい よかった よくない よくなかった よくて よく"},
+      {"静かな", "静か", "Na-adjective", "present/positive/plain/な-adjective (形容動詞)", "Validated via JMdict",
+       nullptr},
+      {"為る", "する", "Irregular verb", "present/positive/plain/dictionary form", "Validated via JMdict", nullptr},
   };
   Grammar::WordAnalyzer analyzer;
   for (const Case& c : cases) {
