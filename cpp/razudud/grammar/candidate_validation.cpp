@@ -135,6 +135,7 @@ Impl::ValidationResult Impl::validateViaJmdict(const Candidate& candidate) const
         if (seen.insert(id).second) ids.push_back(id);
     if (ids.empty()) return {};
     JmdictScoring scoring;
+    scoring.severalEntries = ids.size() > 1;
     for (std::uint32_t id : ids) updateJmdictScoring(candidate, id, scoring);
     return resolveJmdictEntry(candidate, scoring);
   } catch (const std::runtime_error& e) {
@@ -157,7 +158,8 @@ void Impl::updateJmdictScoring(const Candidate& candidate, std::uint32_t id, Jmd
   }
   const bool readingMatch = holds(readings, candidate.text);
   const bool formMatch = readingMatch || holds(kanji, candidate.text);
-  const int common = jmdict.priority_score_by_id(id, candidate.text) > 0 ? kCommonEntryRank : 0;
+  const int common =
+      scoring.severalEntries && jmdict.priority_score_by_id(id, candidate.text) > 0 ? kCommonEntryRank : 0;
   for (const std::string& p : posList) {
     const std::string n = normalizePosFromJmdict(p);
     int s = scoreJmdictPos(candidate, n);

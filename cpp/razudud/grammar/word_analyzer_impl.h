@@ -45,6 +45,7 @@ struct WordAnalyzer::Impl {
     int bestScore = std::numeric_limits<int>::min();
     int bestPriority = std::numeric_limits<int>::min();
     int bestRank = std::numeric_limits<int>::min();  // bestScore, raised for a common entry
+    bool severalEntries = false;                       // only then is commonness looked up
     std::vector<std::string> bestKanji;
     std::vector<std::string> bestReadings;
     std::uint32_t firstId = 0;
