@@ -1,8 +1,8 @@
 // Which conjugated form a word is, by three detectors in order: the stemmer's
 // evidence, generation and comparison, and the stemmer's rule chains.
+#include <initializer_list>
 #include <mutex>
 #include <stdexcept>
-#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 
@@ -57,7 +57,7 @@ struct ClassesOfPos {
 };
 
 const ClassesOfPos kClassesOfPos[] = {
-    {"ichidan", {"v1"}},     {"godan", {"v5"}},        {"irregular", {"vs", "vk"}},
+    {"ichidan", {"v1"}},        {"godan", {"v5"}},          {"irregular", {"vs", "vk"}},
     {"i-adjective", {"adj-i"}}, {"na-adjective", {"adj-na"}}, {"verb", {"v1", "v5", "vs", "vk"}},
 };
 
