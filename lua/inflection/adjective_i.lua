@@ -8,14 +8,26 @@ IAdjective.__index = IAdjective
 local PREFIX = "adjective (keiyoushi)"
 local REFUSAL = "The provided word is not a keiyoushi adjective."
 
--- Yes when an entry of the written form has a part of speech that starts
--- with prefix, or when some entry's parts of speech are missing. The
--- na-adjective class asks it with its own prefix.
+-- The entries whose written form is the word, then those whose reading is:
+-- an adjective written in kana (よい, きれい) is found by its reading.
+local function entryIds(word)
+  local ids = {}
+  for _, lookup in ipairs({ "IDbyKanji", "IDbyReading" }) do
+    local find = JmdictSearch[lookup]
+    local found = type(find) == "function" and find(JmdictSearch, word) or nil
+    if type(found) == "table" then
+      for _, id in ipairs(found) do ids[#ids + 1] = id end
+    end
+  end
+  return ids
+end
+
+-- Yes when an entry of the written form or the reading has a part of speech
+-- that starts with prefix, or when some entry's parts of speech are missing.
+-- The na-adjective class asks it with its own prefix.
 function IAdjective.hasPartOfSpeech(word, prefix)
-  local ids = JmdictSearch:IDbyKanji(word)
-  if type(ids) ~= "table" then return false end
   local missing = false
-  for _, id in ipairs(ids) do
+  for _, id in ipairs(entryIds(word)) do
     local pos = JmdictSearch:posByID(id)
     if pos == nil then
       missing = true

@@ -145,21 +145,84 @@ end
 
 function GodanInflector:isIrregularGodan(word) return irregularExpressions[word] == true end
 
--- Whether some JMdict entry of the written form has a part of speech that
--- starts with "Godan".
-function GodanInflector:isGodanInDictionary(word)
-  local ids = JmdictSearch:IDbyKanji(word)
-  if type(ids) ~= "table" then return false end
+-- The part-of-speech texts of the JMdict entries that lookup ("IDbyKanji"
+-- or "IDbyReading") finds for the word.
+local function dictionaryPos(lookup, word)
+  local texts = {}
+  local ids = JmdictSearch[lookup](JmdictSearch, word)
+  if type(ids) ~= "table" then return texts end
   for _, id in ipairs(ids) do
     local pos = JmdictSearch:posByID(id)
     if type(pos) == "string" then pos = { pos } end
     if type(pos) == "table" then
       for _, text in ipairs(pos) do
-        if type(text) == "string" and text:sub(1, #"Godan") == "Godan" then return true end
+        if type(text) == "string" then texts[#texts + 1] = text end
       end
     end
   end
+  return texts
+end
+
+local function isGodanPos(text) return text:sub(1, #"Godan") == "Godan" end
+
+local function anyGodan(texts)
+  for _, text in ipairs(texts) do
+    if isGodanPos(text) then return true end
+  end
   return false
+end
+
+-- Whether some JMdict entry of the written form has a part of speech that
+-- starts with "Godan".
+function GodanInflector:isGodanInDictionary(word)
+  return anyGodan(dictionaryPos("IDbyKanji", word))
+end
+
+-- JMdict's special godan classes, whose forms leave their row: the -aru
+-- honorifics take い before ます and as the imperative (いらっしゃいます,
+-- ください); the special う-verbs take うて and うた (問うて, 問うた). The
+-- EDICT-made files quote the u with a backtick.
+local specialClasses = {
+  {
+    marks = { "-aru special class" },
+    entries = { presentPoliteForm = "います", presentNegativePoliteForm = "いません",
+                pastPoliteForm = "いました", pastNegativePoliteForm = "いませんでした", imperativeForm = "い" },
+  },
+  {
+    marks = { "'u' ending (special class)", "`u' ending (special class)" },
+    row = { te = "うて", ta = "うた" },
+  },
+}
+
+-- The special class of the word's godan entries: only when every godan
+-- part of speech they carry names it (恋う beside 乞う under こう is plain).
+local function specialClassOf(texts)
+  local found = nil
+  for _, text in ipairs(texts) do
+    if isGodanPos(text) then
+      local class = nil
+      for _, special in ipairs(specialClasses) do
+        for _, mark in ipairs(special.marks) do
+          if text:find(mark, 1, true) then class = special end
+        end
+      end
+      if class == nil or (found ~= nil and found ~= class) then return nil end
+      found = class
+    end
+  end
+  return found
+end
+
+-- The written form's parts of speech, else the reading's; errors count as none.
+local function classTexts(word)
+  local ok, texts = pcall(dictionaryPos, "IDbyKanji", word)
+  if not ok then return {}, false end
+  local confirmed = anyGodan(texts)
+  if #texts == 0 then
+    local fine, byReading = pcall(dictionaryPos, "IDbyReading", word)
+    if fine then texts = byReading end
+  end
+  return texts, confirmed
 end
 
 function GodanInflector:new(word)
@@ -167,11 +230,16 @@ function GodanInflector:new(word)
   local lastKana = UtfChars.getPostfix(word)
   local row = endings[lastKana]
   if not row then return nil, "The provided verb is not a godan verb." end
-  local ok, confirmed = pcall(GodanInflector.isGodanInDictionary, GodanInflector, word)
-  local override = teTaOverrides[word]
+  local texts, confirmed = classTexts(word)
+  local special = specialClassOf(texts)
+  local override = teTaOverrides[word] or (special and special.row)
   local perWord = row
   if override then
     perWord = setmetatable({ te = override.te, ta = override.ta }, { __index = row })
+  end
+  local suffixes = suffixTable(perWord)
+  if special and special.entries then
+    for name, entry in pairs(special.entries) do suffixes[name] = entry end
   end
   local isIrregular = irregularExpressions[word] == true
   local stem = word:sub(1, #word - #lastKana)
@@ -181,9 +249,9 @@ function GodanInflector:new(word)
     stem = stem,
     lastKana = lastKana,
     rules = row,
-    inflectionSuffixes = suffixTable(perWord),
+    inflectionSuffixes = suffixes,
     current = stem,
-    dictionaryConfirmed = ok and confirmed == true,
+    dictionaryConfirmed = confirmed,
     isIrregular = isIrregular,
   }, GodanInflector)
   if isIrregular or word == "ある" or word == "有る" or word == "在る" then

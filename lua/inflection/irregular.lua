@@ -10,13 +10,18 @@ local keys = {
   "gerundForm", "gerundNegativeForm", "imperativeForm", "imperativeNegativeForm",
   "volitionalSuggestiveForm", "causativeForm", "formalConjunctiveForm", "imperativePoliteForm",
   "passiveForm",
+  -- forms the verb classes share; ある has none of them
+  "presentContinuousNegativeForm", "pastPresumptiveForm", "causativePassiveForm", "desireForm",
+  "easeOfActionForm", "difficultyOfActionForm", "excessiveActionForm", "simultaneousActionForm",
 }
 
 local columns = {
   ["する"] = { "する", "しない", "します", "しません", "した", "しなかった", "しました", "しませんでした",
-               "して", "しなくて", "しろ", "するな", "しよう", "させる", "し", "しなさい", "される" },
+               "して", "しなくて", "しろ", "するな", "しよう", "させる", "し", "しなさい", "される",
+               "していない", "したらしい", "させられる", "したい", "し易い", "し難い", "し過ぎる", "しながら" },
   ["くる"] = { "くる", "こない", "きます", "きません", "きた", "こなかった", "きました", "きませんでした",
-               "きて", "こなくて", "こい", "くるな", "こよう", "こさせる", "き", "きなさい", "こられる" },
+               "きて", "こなくて", "こい", "くるな", "こよう", "こさせる", "き", "きなさい", "こられる",
+               "きていない", "きたらしい", "こさせられる", "きたい", "き易い", "き難い", "き過ぎる", "きながら" },
   ["ある"] = { "ある", "ない", "あります", "ありません", "あった", "なかった", "ありました",
                "ありませんでした", "あって", "なくて", "あれ", "あるな", "あろう", "あらせる", "あり",
                "ありなさい", "あられる" },

@@ -16,8 +16,6 @@
 #include "razudud/kana/kana_classes.h"
 #include "razudud/kana/romaji.h"
 #include "razudud/unicode/unicode_convert.h"
-#include "search/dict_search.h"
-#include "search/dict_search_jmdict.h"
 #include "tinylog/tinylog.h"
 
 namespace Grammar {
@@ -33,23 +31,8 @@ std::string lowered(std::string text) {
   return text;
 }
 
-// The parts of speech of the entries of the written form, or, when it has
-// none, of the reading.
-std::vector<std::string> dictionaryPos(const std::string& word) {
-  // A held copy: a release on another thread must not free it mid-call.
-  const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
-  if (!search || !search->jmdict) return {};
-  Search::DictSearch::JMDICT& jmdict = *search->jmdict;
-  auto ids = jmdict.id_by_kanji(word);
-  if (ids.empty()) ids = jmdict.id_by_reading(word);
-  std::vector<std::string> pos;
-  for (unsigned int id : ids)
-    for (std::string& text : jmdict.pos_by_id(id)) pos.push_back(std::move(text));
-  return pos;
-}
-
 VerbClass byDictionary(const std::string& word) {
-  const std::vector<std::string> pos = dictionaryPos(word);
+  const std::vector<std::string> pos = detail::dictionaryPos(word);
   auto any = [&](auto test) { return std::any_of(pos.begin(), pos.end(), test); };
   // JMdict's vz text starts with "Ichidan verb - zuru verb".
   if (any([](const std::string& p) { return p.find("zuru verb") != std::string::npos; }))

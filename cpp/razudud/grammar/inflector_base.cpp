@@ -91,8 +91,8 @@ std::string BaseInflector::Impl::callMethod(int method) {
 
 std::string BaseInflector::Impl::produce(int form) {
   std::string text;
-  if (form == detail::Potential && !potential.empty()) {
-    text = potential;
+  if (fixed && (*fixed)[form]) {
+    text = (*fixed)[form];
   } else {
     const int method = (*methods)[form];
     if (method < 0) return "";

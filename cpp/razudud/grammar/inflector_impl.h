@@ -2,6 +2,7 @@
 // Grammar::BaseInflector and the table of its form operations.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ using FormMethods = int[FormCount];
 // The Lua modules' own method per form.
 extern const FormMethods kStandardMethods;
 
+// Per form, a fixed text that stands for the method's answer, or null.
+using FormTexts = std::array<const char*, FormCount>;
+
 }  // namespace detail
 
 struct BaseInflector::Impl {
@@ -49,11 +53,11 @@ struct BaseInflector::Impl {
   std::unique_ptr<LuaScripting::LuaTableFacade> module;
   // The irregular verbs' inflector changes these: its own method table, the
   // text before the tail, the kanji that writes the tail's first kana and
-  // the potential, which its module lacks.
+  // the forms its module lacks or its verb class answers otherwise.
   const detail::FormMethods* methods = &detail::kStandardMethods;
   std::string head;
   std::string kanji;
-  std::string potential;
+  const detail::FormTexts* fixed = nullptr;
 };
 
 }  // namespace Grammar

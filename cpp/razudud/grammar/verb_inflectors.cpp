@@ -1,12 +1,18 @@
 #include "razudud/grammar/verb_inflectors.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "luabind/lua_exception.h"
 #include "razudud/grammar/inflector_impl.h"
 #include "razudud/kana/kana_classes.h"
 #include "razudud/unicode/unicode_convert.h"
+#include "search/dict_search.h"
+#include "search/dict_search_jmdict.h"
 #include "tinylog/tinylog.h"
 
 namespace Grammar::detail {
@@ -18,37 +24,68 @@ const FormMethods kIrregularMethods = {
     0,   // presentNegative: presentSimpleNegativeForm
     1,   // pastPlain: pastSimpleForm
     2,   // pastNegative: pastSimpleNegativeForm
-    -1,  // presentNegativeContinous
+    3,   // presentNegativeContinous: presentContinuousNegativeForm
     4,   // presumptiveVolitional: volitionalSuggestiveForm
-    -1,  // pastPresumptive
+    5,   // pastPresumptive: pastPresumptiveForm
     6,   // passive: passiveForm
     -1,  // potential: できる / こられる, not in the module
     8,   // causative: causativeForm
     22,  // conjunctive: gerundForm
     -1,  // adverbial
-    -1,  // causativePassive
+    11,  // causativePassive: causativePassiveForm
     12,  // imperative: imperativeForm
     13,  // politeForm: presentPoliteForm
-    -1, -1, -1, -1, -1,  // desire, easyToDo, difficultyToDo, excessiveness, simultaneous
+    14,  // desire: desireForm
+    15,  // easyToDo: easeOfActionForm
+    16,  // difficultyToDo: difficultyOfActionForm
+    17,  // excessiveness: excessiveActionForm
+    18,  // simultaneous: simultaneousActionForm
     23,  // politeImparative: imperativePoliteForm
     0,   // negative: presentSimpleNegativeForm
     1,   // past: pastSimpleForm
 };
 
+constexpr FormTexts formTexts(std::initializer_list<std::pair<Form, const char*>> texts) {
+  FormTexts table{};
+  for (const auto& [form, text] : texts) table[form] = text;
+  return table;
+}
+
+constexpr FormTexts kSuruTexts = formTexts({{Potential, "できる"}});
+constexpr FormTexts kKuruTexts = formTexts({{Potential, "こられる"}});
+// JMdict's "suru verb - special class" (愛する): the negatives, the
+// volitional, the imperative and the potential take the す-row of 愛す.
+constexpr FormTexts kSpecialSuruTexts = formTexts({
+    {PresentNegative, "さない"},
+    {PastNegative, "さなかった"},
+    {Negative, "さない"},
+    {PresumptiveVolitional, "そう"},
+    {Imperative, "せ"},
+    {Potential, "せる"},
+});
+
 struct Tail {
   std::string_view spelling;
-  const char* verb;       // the module's word
-  const char* kanji;      // writes the first kana of each form, or ""
-  const char* potential;
+  const char* verb;   // the module's word
+  const char* kanji;  // writes the first kana of each form, or ""
+  const FormTexts* texts;
 };
 
 constexpr std::array<Tail, 5> kTails = {{
-    {"する", "する", "", "できる"},
-    {"為る", "する", "", "できる"},
-    {"くる", "くる", "", "こられる"},
-    {"来る", "くる", "来", "こられる"},
-    {"來る", "くる", "來", "こられる"},
+    {"する", "する", "", &kSuruTexts},
+    {"為る", "する", "", &kSuruTexts},
+    {"くる", "くる", "", &kKuruTexts},
+    {"来る", "くる", "来", &kKuruTexts},
+    {"來る", "くる", "來", &kKuruTexts},
 }};
+
+constexpr std::string_view kSpecialSuruClass = "suru verb - special class";
+
+bool isSpecialSuruVerb(const std::string& word) {
+  const std::vector<std::string> pos = dictionaryPos(word);
+  return std::any_of(pos.begin(), pos.end(),
+                     [](const std::string& p) { return p.find(kSpecialSuruClass) != std::string::npos; });
+}
 
 std::unique_ptr<BaseInflector::Impl> irregularState() {
   auto state = std::make_unique<BaseInflector::Impl>("IrregularInflector");
@@ -68,7 +105,9 @@ IrregularVerbInflector& IrregularVerbInflector::bindVerb(const std::string& word
     s.bind(word, tail.verb);
     s.head = word.substr(0, word.size() - tail.spelling.size());
     s.kanji = tail.kanji;
-    s.potential = tail.potential;
+    s.fixed = tail.texts;
+    // Only a verb with a head can be of the special class; する itself is not.
+    if (tail.texts == &kSuruTexts && !s.head.empty() && isSpecialSuruVerb(word)) s.fixed = &kSpecialSuruTexts;
     return *this;
   }
   state().plain = word;
@@ -87,6 +126,19 @@ ZuruVerbInflector& ZuruVerbInflector::bindVerb(const std::string& word) {
   }
   state().bind(word, word.substr(0, word.size() - std::string_view("ずる").size()) + "じる");
   return *this;
+}
+
+std::vector<std::string> dictionaryPos(const std::string& word) {
+  // A held copy: a release on another thread must not free it mid-call.
+  const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
+  if (!search || !search->jmdict) return {};
+  Search::DictSearch::JMDICT& jmdict = *search->jmdict;
+  auto ids = jmdict.id_by_kanji(word);
+  if (ids.empty()) ids = jmdict.id_by_reading(word);
+  std::vector<std::string> pos;
+  for (unsigned int id : ids)
+    for (std::string& text : jmdict.pos_by_id(id)) pos.push_back(std::move(text));
+  return pos;
 }
 
 bool isZuruVerb(const std::string& word) {

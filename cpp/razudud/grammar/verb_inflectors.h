@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "grammar/inflector_base.h"
 
@@ -11,8 +12,9 @@ namespace Grammar::detail {
 
 // Opens "IrregularInflector" on the tail (する, 為る, くる, 来る, 來る) and puts
 // the text before it in front of every form; a 来る/來る tail writes each
-// form's first kana with its kanji. Forms the table lacks are empty; the
-// potential is できる or こられる. A word without such a tail is refused.
+// form's first kana with its kanji. The potential is できる or こられる; a
+// verb of JMdict's "suru verb - special class" (愛する) takes 愛さない,
+// 愛そう, 愛せ and 愛せる. A word without such a tail is refused.
 class IrregularVerbInflector : public BaseInflector {
  public:
   IrregularVerbInflector();
@@ -27,6 +29,10 @@ class ZuruVerbInflector : public IchidanInflector {
   ~ZuruVerbInflector() override;
   ZuruVerbInflector& bindVerb(const std::string& word);
 };
+
+// The parts of speech of the JMdict entries of the written form, or, when it
+// has none, of the reading; none without a dictionary.
+std::vector<std::string> dictionaryPos(const std::string& word);
 
 // Whether the word ends in ずる after a kanji (信ずる, 感ずる; not ゆずる).
 bool isZuruVerb(const std::string& word);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/grammar_lua.h"
+#include "support/real_grammar_corpus.h"
 
 namespace {
 
@@ -58,6 +59,66 @@ TEST_F(AdjectiveClasses, NaAdjectiveFormsAndTheDispatcher) {
       {"getmetatable(require('AdjectiveInflector'):new('高い')) == require('IAdjectiveInflector')",
        "true", ""},
   });
+}
+
+// An adjective written in kana is found by its reading.
+TEST_F(AdjectiveClasses, KanaSpellingsByReading) {
+  expectForms({
+      {"IAdjectiveInflector", "よい", "pastSimpleForm", "\"よかった\""},
+      {"IAdjectiveInflector", "たかい", "presentSimpleNegativeForm", "\"たかくない\""},
+      {"AdjectiveInflector", "よい", "adverbialForm", "\"よく\""},
+      {"AdjectiveInflector", "きれい", "pastSimpleForm", "\"きれいだった\""},
+      {"NaAdjectiveInflector", "しずか", "presentSimpleNegativeForm", "\"しずかではない\""},
+  });
+  expectCases({
+      {"Grammar.createAdjectiveInflector():plainForm('きれい'):presentNegative():toString()",
+       "\"きれいではない\"", ""},
+      {"getmetatable(require('AdjectiveInflector'):new('きれい')) == require('NaAdjectiveInflector')",
+       "true", ""},
+      {"require('IAdjectiveInflector'):new('きれい')",
+       "nil, \"The provided word is not a keiyoushi adjective.\"", ""},
+      {"require('AdjectiveInflector'):new('ねこ')",
+       "nil, \"The provided word is not a keiyodoshi adjective.\"", ""},
+  });
+}
+
+class AdjectiveClassesRealData : public velra_test::RealGrammarLua {
+ protected:
+  AdjectiveClassesRealData()
+      : RealGrammarLua({"よい", "いい", "きれい", "かわいい", "おいしい", "うれしい", "すごい", "しずか", "げんき",
+                        "高い", "綺麗", "ねこ"}) {}
+};
+
+// Common adjectives in kana through the Grammar table, as a script asks.
+TEST_F(AdjectiveClassesRealData, KanaSpellingsByReading) {
+  struct Case {
+    const char* word;
+    const char* method;
+    const char* form;
+  } cases[] = {
+      {"よい", "pastPlain", "\"よかった\""},
+      {"よい", "presentNegative", "\"よくない\""},
+      {"いい", "pastPlain", "\"よかった\""},
+      {"きれい", "presentNegative", "\"きれいではない\""},
+      {"きれい", "pastPlain", "\"きれいだった\""},
+      {"かわいい", "pastPlain", "\"かわいかった\""},
+      {"おいしい", "presentNegative", "\"おいしくない\""},
+      {"うれしい", "conjunctive", "\"うれしくて\""},
+      {"すごい", "pastNegative", "\"すごくなかった\""},
+      {"しずか", "politeForm", "\"しずかです\""},
+      {"げんき", "pastNegative", "\"げんきではなかった\""},
+      {"高い", "pastPlain", "\"高かった\""},
+      {"綺麗", "presentNegative", "\"綺麗ではない\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.method);
+    const velra_test::LuaOutcome got = velra_test::evalLua(
+        std::string("return Grammar.createAdjectiveInflector():plainForm('") + c.word + "'):" + c.method +
+        "():toString()");
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.value, c.form);
+  }
+  EXPECT_NE(velra_test::evalExpression("Grammar.createAdjectiveInflector():plainForm('ねこ')").error, "");
 }
 
 TEST_F(AdjectiveClasses, CopulaAndAdverb) {

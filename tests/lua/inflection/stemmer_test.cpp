@@ -35,6 +35,22 @@ TEST_F(StemmerModule, PlainFormsOfRealWords) {
   });
 }
 
+// The forms that する and くる share with the other verb classes are in the
+// irregular catalogue too.
+TEST_F(StemmerModule, IrregularFormsOfTheSharedForms) {
+  expectCases({
+      {"require('Stemmer').getPlainForms('したい').details.irregular",
+       "{{base=\"する\",matches={\"desireForm\"}}}", ""},
+      {"require('Stemmer').getPlainForms('させられる').details.irregular",
+       "{{base=\"する\",matches={\"causativePassiveForm\"}}}", ""},
+      {"require('Stemmer').getPlainForms('こさせられる').details.irregular",
+       "{{base=\"くる\",matches={\"causativePassiveForm\"}}}", ""},
+      {"require('Stemmer').getPlainForms('きながら').irregular", "{\"くる\"}", ""},
+      {"require('Stemmer').getBestPlainForm('こさせられる')", "\"くる\"", ""},
+      {"require('Stemmer').getPlainForms('ありたい').irregular", "{}", ""},
+  });
+}
+
 TEST_F(StemmerModule, ChainsAreSortedByDepthThenBase) {
   velra_test::LuaOutcome got = evalLua(
       "local out = {}\n"

@@ -184,6 +184,14 @@ TEST_F(VerbClasses, IrregularTableAndAliases) {
       {"IrregularInflector", "する", "causativeForm", "\"させる\""},
       {"IrregularInflector", "ある", "gerundNegativeForm", "\"なくて\""},
       {"IrregularInflector", "ある", "imperativePoliteForm", "\"ありなさい\""},
+      // the forms the other verb classes have too
+      {"IrregularInflector", "する", "desireForm", "\"したい\""},
+      {"IrregularInflector", "する", "causativePassiveForm", "\"させられる\""},
+      {"IrregularInflector", "する", "simultaneousActionForm", "\"しながら\""},
+      {"IrregularInflector", "くる", "desireForm", "\"きたい\""},
+      {"IrregularInflector", "くる", "causativePassiveForm", "\"こさせられる\""},
+      {"IrregularInflector", "くる", "presentContinuousNegativeForm", "\"きていない\""},
+      {"IrregularInflector", "ある", "desireForm", "nil"},
   });
   // The stemmer calls every function of the class but new: exactly these.
   velra_test::LuaOutcome names = evalLua(
@@ -192,12 +200,68 @@ TEST_F(VerbClasses, IrregularTableAndAliases) {
       "  if type(v) == 'function' then names[#names + 1] = k end\n"
       "end\n"
       "table.sort(names); return #names, table.concat(names, ' ')");
+  // The eight shared forms joined them, so that する and くる answer every form.
   EXPECT_EQ(names.value,
-            "20, \"causativeForm formalConjunctiveForm gerundForm gerundNegativeForm "
+            "28, \"causativeForm causativePassiveForm desireForm difficultyOfActionForm "
+            "easeOfActionForm excessiveActionForm formalConjunctiveForm gerundForm gerundNegativeForm "
             "imperativeForm imperativeNegativeForm imperativePoliteForm new passiveForm "
-            "pastNegativePoliteForm pastPoliteForm pastSimpleForm pastSimpleNegativeForm "
-            "presentNegativePoliteForm presentPolite presentPoliteForm presentPoliteNegative "
-            "presentSimpleForm presentSimpleNegativeForm volitionalSuggestiveForm\"");
+            "pastNegativePoliteForm pastPoliteForm pastPresumptiveForm pastSimpleForm pastSimpleNegativeForm "
+            "presentContinuousNegativeForm presentNegativePoliteForm presentPolite presentPoliteForm "
+            "presentPoliteNegative presentSimpleForm presentSimpleNegativeForm simultaneousActionForm "
+            "volitionalSuggestiveForm\"");
+}
+
+// JMdict's special godan classes decide the forms that leave the row: the
+// -aru honorifics take い before ます and as the imperative, the special
+// う-verbs うて and うた; by written form or, for kana, by reading.
+TEST_F(VerbClasses, SpecialGodanClassesByTheDictionary) {
+  expectForms({
+      {"GodanInflector", "いらっしゃる", "presentPoliteForm", "\"いらっしゃいます\""},
+      {"GodanInflector", "いらっしゃる", "pastNegativePoliteForm", "\"いらっしゃいませんでした\""},
+      {"GodanInflector", "いらっしゃる", "imperativeForm", "\"いらっしゃい\""},
+      {"GodanInflector", "いらっしゃる", "presentSimpleNegativeForm", "\"いらっしゃらない\""},
+      {"GodanInflector", "いらっしゃる", "conditionalForm", "\"いらっしゃれば\""},
+      {"GodanInflector", "下さる", "imperativeForm", "\"下さい\""},
+      {"GodanInflector", "くださる", "presentPoliteForm", "\"くださいます\""},
+      {"GodanInflector", "為さる", "pastPoliteForm", "\"為さいました\""},
+      {"GodanInflector", "問う", "pastSimpleForm", "\"問うた\""},
+      {"GodanInflector", "問う", "conjunctiveForm", "\"問うて\""},
+      {"GodanInflector", "問う", "accidentalForm", "\"問うちゃう\""},
+      {"GodanInflector", "問う", "presentPoliteForm", "\"問います\""},
+      {"GodanInflector", "請う", "pastSimpleForm", "\"請うた\""},
+      {"GodanInflector", "乞う", "pastContinuousForm", "\"乞うていた\""},
+      {"GodanInflector", "買う", "pastSimpleForm", "\"買った\""},
+      {"GodanInflector", "帰る", "presentPoliteForm", "\"帰ります\""},
+  });
+  expectCases({
+      {"require('GodanInflector'):new('問う'):getSuffixes().conjunctiveForm", "\"うて\"", ""},
+      {"require('GodanInflector'):new('問う').dictionaryConfirmed", "true", ""},
+      // by reading only: the kana spelling has no written-form entry
+      {"require('GodanInflector'):new('くださる').dictionaryConfirmed", "false", ""},
+  });
+}
+
+// Both quotings of the u class, and a class only when every godan part of
+// speech of the entries names it.
+TEST_F(VerbClasses, SpecialGodanClassesNeedOneClass) {
+  ASSERT_EQ(velra_test::evalLua(
+                "local pos = { [1] = { \"Godan verb with `u' ending (special class)\", 'transitive verb' },\n"
+                "  [2] = { \"Godan verb with 'u' ending (special class)\" },\n"
+                "  [3] = { \"Godan verb with 'u' ending\" }, [4] = { 'noun (common) (futsuumeishi)' },\n"
+                "  [5] = { 'Godan verb - -aru special class' } }\n"
+                "local byKanji = { ['問う'] = { 1, 4 }, ['請う'] = { 2 }, ['なさる'] = {} }\n"
+                "local byReading = { ['こう'] = { 2, 3 }, ['なさる'] = { 5, 4 } }\n"
+                "JmdictSearch.IDbyKanji = function(_, w) return byKanji[w] or {} end\n"
+                "JmdictSearch.IDbyReading = function(_, w) return byReading[w] or {} end\n"
+                "JmdictSearch.posByID = function(_, id) return pos[id] end")
+                .error,
+            "");
+  expectForms({
+      {"GodanInflector", "問う", "pastSimpleForm", "\"問うた\""},
+      {"GodanInflector", "請う", "conjunctiveForm", "\"請うて\""},
+      {"GodanInflector", "こう", "pastSimpleForm", "\"こった\""},
+      {"GodanInflector", "なさる", "imperativeForm", "\"なさい\""},
+  });
 }
 
 TEST_F(VerbClasses, RefusalsAndErrors) {

@@ -187,10 +187,13 @@ TEST_F(Inflector, PickerWithTheDictionary) {
       {"くる", "irregular", "きた", "こない"},
       {"来る", "irregular", "来た", "来ない"},
       {"勉強する", "irregular", "勉強した", "勉強しない"},
-      {"愛する", "irregular", "愛した", "愛しない"},
+      // JMdict's "suru verb - special class": 愛さない, not the noun + する 愛しない
+      {"愛する", "irregular", "愛した", "愛さない"},
       {"持って来る", "irregular", "持って来た", "持って来ない"},
       {"こする", "godan", "こすった", "こすらない"},
       {"信ずる", "zuru", "信じた", "信じない"},
+      {"いらっしゃる", "godan", "いらっしゃった", "いらっしゃらない"},
+      {"問う", "godan", "問うた", "問わない"},
       {"静か", "null", "", ""},
   });
 }
@@ -242,13 +245,18 @@ TEST_F(Inflector, IrregularVerbForms) {
     const char* passive;
     const char* causative;
     const char* politeImperative;
+    const char* desire;  // desire and pastPresumptive were empty: the table lacked them
+    const char* pastPresumptive;
   } cases[] = {
-      {"する", "します", "して", "できる", "される", "させる", "しなさい"},
-      {"勉強する", "勉強します", "勉強して", "勉強できる", "勉強される", "勉強させる", "勉強しなさい"},
-      {"くる", "きます", "きて", "こられる", "こられる", "こさせる", "きなさい"},
-      {"来る", "来ます", "来て", "来られる", "来られる", "来させる", "来なさい"},
+      {"する", "します", "して", "できる", "される", "させる", "しなさい", "したい", "したらしい"},
+      {"勉強する", "勉強します", "勉強して", "勉強できる", "勉強される", "勉強させる", "勉強しなさい", "勉強したい",
+       "勉強したらしい"},
+      {"くる", "きます", "きて", "こられる", "こられる", "こさせる", "きなさい", "きたい", "きたらしい"},
+      {"来る", "来ます", "来て", "来られる", "来られる", "来させる", "来なさい", "来たい", "来たらしい"},
       {"持って来る", "持って来ます", "持って来て", "持って来られる", "持って来られる", "持って来させる",
-       "持って来なさい"},
+       "持って来なさい", "持って来たい", "持って来たらしい"},
+      // "suru verb - special class" in the fixture's JMdict entry
+      {"愛する", "愛します", "愛して", "愛せる", "愛される", "愛させる", "愛しなさい", "愛したい", "愛したらしい"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -260,8 +268,9 @@ TEST_F(Inflector, IrregularVerbForms) {
     EXPECT_EQ(inflector.passive().String(), c.passive);
     EXPECT_EQ(inflector.causative().String(), c.causative);
     EXPECT_EQ(inflector.politeImparative().String(), c.politeImperative);
-    EXPECT_EQ(inflector.desire().String(), "");
-    EXPECT_EQ(inflector.pastPresumptive().String(), "");
+    EXPECT_EQ(inflector.desire().String(), c.desire);
+    EXPECT_EQ(inflector.pastPresumptive().String(), c.pastPresumptive);
+    EXPECT_EQ(inflector.adverbial().String(), "");
   }
   Grammar::detail::IrregularVerbInflector refused;
   EXPECT_THROW(refused.bindVerb("食べる"), LuaScripting::LuaException);

@@ -15,6 +15,7 @@
 #include "support/grammar_lua.h"
 #include "support/lua_eval.h"
 #include "support/lua_helpers.h"
+#include "support/real_grammar_corpus.h"
 #include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
@@ -256,6 +257,82 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
     }
   }
 }
+
+struct AnalysisCase {
+  const char* word;
+  const char* form;
+  const char* pos;
+  const char* conjugation;
+  const char* table;  // nullptr: not checked
+};
+
+void expectAnalyses(std::initializer_list<AnalysisCase> cases) {
+  Grammar::WordAnalyzer analyzer;
+  for (const AnalysisCase& c : cases) {
+    SCOPED_TRACE(c.word);
+    const Grammar::WordAnalysisResult r = analyzer.analyze(c.word);
+    EXPECT_EQ(r.dictionary_form, c.form);
+    EXPECT_EQ(r.pos, c.pos);
+    EXPECT_EQ(conjugationOf(r), c.conjugation);
+    EXPECT_THAT(r.note, testing::Not(HasSubstr("could not be identified")));
+    if (c.table) {
+      EXPECT_EQ(tableOf(r), c.table);
+    }
+  }
+}
+
+// The verb classes whose forms leave the rules of their row, and kana
+// adjectives, on the grammar fixture (its JMdict slice holds いらっしゃる,
+// 下さる, 問う and 愛する).
+TEST_F(WordAnalyzerTest, SpecialClassesAndKanaAdjectives) {
+  expectAnalyses({
+      {"いらっしゃいます", "いらっしゃる", "Godan verb", "present/positive/polite/polite present", nullptr},
+      {"問うた", "問う", "Godan verb", "past/positive/plain/plain past",
+       "問う 問うた 問わない 問わなかった 問います 問うて 問える 問われる 問わせる"},
+      {"愛した", "愛する", "Irregular verb", "past/positive/plain/plain past",
+       "愛する 愛した 愛さない 愛さなかった 愛します 愛して 愛せる 愛される 愛させる"},
+      {"よかった", "よい", "I-adjective", "past/positive/plain/plain past", "よい よかった よくない よくなかった よくて よく"},
+  });
+}
+
+class WordAnalyzerRealClasses : public velra_test::RealGrammarLua {
+ protected:
+  WordAnalyzerRealClasses()
+      : RealGrammarLua({"いらっしゃる", "いらっしゃいます", "くださる", "下さる", "くださいます", "なさる",
+                        "為さる", "おっしゃる", "おっしゃいます", "問う", "問うた", "問うて", "請う",
+                        "請うた", "愛する", "愛した", "する", "させられる", "くる", "来る", "こさせられる", "来たい",
+                        "勉強", "勉強する", "勉強した", "よい", "良い", "よかった", "よくない", "きれい", "綺麗",
+                        "きれいだ", "食べる", "食べた"}) {}
+};
+
+// One row per fault of the special classes, the irregular verbs and kana
+// adjectives, with a few answers that were right before.
+TEST_F(WordAnalyzerRealClasses, SpecialClassesIrregularVerbsAndKanaAdjectives) {
+  expectAnalyses({
+      {"いらっしゃいます", "いらっしゃる", "Godan verb", "present/positive/polite/polite present",
+       "いらっしゃる いらっしゃった いらっしゃらない いらっしゃらなかった いらっしゃいます いらっしゃって "
+       "いらっしゃれる いらっしゃられる いらっしゃらせる"},
+      {"くださいます", "くださる", "Godan verb", "present/positive/polite/polite present", nullptr},
+      {"おっしゃいます", "おっしゃる", "Godan verb", "present/positive/polite/polite present", nullptr},
+      // not the Kansai うた of 買うた: the standard past of the class
+      {"問うた", "問う", "Godan verb", "past/positive/plain/plain past",
+       "問う 問うた 問わない 問わなかった 問います 問うて 問える 問われる 問わせる"},
+      {"問うて", "問う", "Godan verb", "present/positive/plain/te-form", nullptr},
+      {"請うた", "請う", "Godan verb", "past/positive/plain/plain past", nullptr},
+      {"愛した", "愛する", "Irregular verb", "past/positive/plain/plain past",
+       "愛する 愛した 愛さない 愛さなかった 愛します 愛して 愛せる 愛される 愛させる"},
+      {"勉強した", "勉強する", "Irregular verb", "past/positive/plain/plain past",
+       "勉強する 勉強した 勉強しない 勉強しなかった 勉強します 勉強して 勉強できる 勉強される 勉強させる"},
+      // the stemmer's own catalogue knows the causative-passive of する and くる
+      {"させられる", "する", "Irregular verb", "present/positive/plain/causative-passive (～させられる)", nullptr},
+      {"こさせられる", "くる", "Irregular verb", "present/positive/plain/causative-passive (～させられる)", nullptr},
+      {"来たい", "来る", "Irregular verb", "present/positive/plain/～たい (desire)", nullptr},
+      {"よかった", "よい", "I-adjective", "past/positive/plain/plain past", "よい よかった よくない よくなかった よくて よく"},
+      {"よくない", "よい", "I-adjective", "present/negative/plain/plain negative", nullptr},
+      {"きれいだ", "きれい", "Na-adjective", "present/positive/plain/な-adjective (形容動詞)",
+       "きれい きれいだった きれいではない きれいではなかった きれいです きれいで きれいで"},
+      {"食べた", "食べる", "Ichidan verb", "past/positive/plain/plain past", nullptr},
+  });
 
 class AnalyzeWordFromLua : public WordAnalyzerTest {};
 
