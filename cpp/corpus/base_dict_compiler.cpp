@@ -155,18 +155,13 @@ bool BaseDictCompiler::anyRows() {
 }
 
 CompileStatus BaseDictCompiler::parseInTransaction(std::function<bool()> const& parse) {
-  return loadInTransaction([&] {
-    if (!parse()) return false;
-    // An empty or cut-short source must not be merged over a filled dictionary.
-    if (anyRows()) return true;
-    VLOG_DEBUG("{} compiled no rows; keeping the installed dictionary\n", getSelfName());
-    return false;
-  });
-}
-
-CompileStatus BaseDictCompiler::loadInTransaction(std::function<bool()> const& load) {
   SQLite::Transaction transaction(*corpus->database());
-  if (!load()) return ParseFailed;  // rolls back
+  if (!parse()) return ParseFailed;  // rolls back
+  // An empty or cut-short source must not be merged over a filled dictionary.
+  if (!anyRows()) {
+    VLOG_DEBUG("{} compiled no rows; keeping the installed dictionary\n", getSelfName());
+    return ParseFailed;
+  }
   transaction.commit();
   return Compiled;
 }

@@ -131,12 +131,11 @@ std::string registryColumnList(Table table, const std::string& prefix) {
   return list;
 }
 
-// Replaces main's table by external's in one transaction, so a failed copy
-// leaves the old table in place. Registry tables are created from the
-// registry and filled by INSERT ... SELECT, keeping ID as the key.
+// Replaces main's table by external's, inside the merge's transaction.
+// Registry tables are created from the registry and filled by INSERT ...
+// SELECT, keeping ID as the key.
 void copyTable(SQLite::Database& db, const std::string& name) {
   const std::string quoted = quoteIdentifier(name);
-  SQLite::Transaction transaction(db);
   db.exec("DROP TABLE IF EXISTS main." + quoted + ";");
   if (auto table = tableIdByName(name)) {
     db.exec(createTableSql(*table, false));
@@ -145,7 +144,6 @@ void copyTable(SQLite::Database& db, const std::string& name) {
   } else {
     db.exec("CREATE TABLE main." + quoted + " AS SELECT * FROM external." + quoted + ";");
   }
-  transaction.commit();
 }
 
 }  // namespace
@@ -297,11 +295,15 @@ bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
     SQLite::Statement attach(*db_, "ATTACH DATABASE ? AS external;");
     attach.bind(1, path);
     attach.exec();
+    // One transaction for every table: a failure part-way (a full disk, a
+    // lock, a damaged file) or a killed process leaves the old dictionary whole.
+    SQLite::Transaction transaction(*db_);
     for (const std::string& table : copiedTables(source)) {
       VLOG_DEBUG("Merging table {}...\n", table);
       if (underTextIndex(table)) dropEnglishTextIndex(*db_);
       copyTable(*db_, table);
     }
+    transaction.commit();
   } catch (const SQLite::Exception& e) {
     VLOG_DEBUG("Failed to merge database {}: {} {}:{}\n", path, e.what(), "mergeDatabase", __LINE__);
     merged = false;

@@ -1,9 +1,11 @@
 #include "corpus/english_text_index.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -141,11 +143,13 @@ void ensureEnglishTextIndex(SQLite::Database& db) {
 }
 
 void dropEnglishTextIndex(SQLite::Database& db) {
-  SQLite::Transaction transaction(db);
+  // Inside a caller's transaction (a merge) the drop is part of it.
+  std::optional<SQLite::Transaction> transaction;
+  if (sqlite3_get_autocommit(db.getHandle()) != 0) transaction.emplace(db);
   dropTriggers(db);
   db.exec("DROP TABLE IF EXISTS " + quoteIdentifier(kEnglishTextIndex) + ";DROP TABLE IF EXISTS " +
           quoteIdentifier(kEnglishTextIndexState) + ";");
-  transaction.commit();
+  if (transaction) transaction->commit();
 }
 
 // Built by ensureEnglishTextIndex and still in step: a virtual table of that

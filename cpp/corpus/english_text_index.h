@@ -24,7 +24,8 @@ inline constexpr std::string_view kEnglishTextIndexState = "TatoebaENGExamples_f
 void ensureEnglishTextIndex(SQLite::Database& db);
 
 // Drops the index, its record and its triggers, so the next
-// ensureEnglishTextIndex builds it.
+// ensureEnglishTextIndex builds it: in a transaction of its own, or as part
+// of the caller's open one.
 void dropEnglishTextIndex(SQLite::Database& db);
 
 // Whether the index, as ensureEnglishTextIndex builds it, is in the main

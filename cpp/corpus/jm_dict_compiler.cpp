@@ -16,6 +16,7 @@
 #include "corpus/progress_log.h"
 #include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
+#include "dicts/jm_dict_compiler_v2.h"
 #include "dicts/unpacker.h"
 #include "metrics/metrics.h"
 #include "tinylog/tinylog.h"
@@ -39,6 +40,16 @@ std::string nameOf(const xmlNode* node) { return xmlContentCopy(node->name); }
 template <std::size_t N>
 bool listed(const std::string_view (&names)[N], std::string_view name) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+using Columns = std::vector<std::pair<std::string, std::string>>;
+
+// A repeated element (two ke_pri) adds its value to the column's, as the
+// streaming compiler does; the column is named once.
+void addColumn(Columns& columns, std::string const& name, std::string value) {
+  for (auto& [column, text] : columns)
+    if (column == name) return appendField(text, value);
+  columns.emplace_back(name, std::move(value));
 }
 
 std::string languageOf(const xmlNode* node) {
@@ -102,7 +113,7 @@ CompileStatus JmdictCompiler::compile(bool force) {
   if (const auto end = openAndCreateTables()) return *end;
   const std::string download = downloadToScratch(entry.urls.front());
   if (download.empty()) return DownloadFailed;
-  const CompileStatus status = loadInTransaction([&] {
+  const CompileStatus status = parseInTransaction([&] {
     const bool parsed = parseDictionary(download);
     statements_.clear();
     return parsed;
@@ -187,13 +198,13 @@ void JmdictCompiler::insertColumns(std::string const& table,
 
 void JmdictCompiler::kanjiNode(xmlNode* first) {
   VELRA_TIMED_AS("kanjiNode");
-  std::vector<std::pair<std::string, std::string>> columns;
+  Columns columns;
   for (xmlNode* node = first; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
     const std::string name = nameOf(node);
     if (!listed(kKanjiColumns, name)) continue;
     std::string value = xmlContent(node, name);
-    if (!value.empty()) columns.emplace_back(name, std::move(value));
+    if (!value.empty()) addColumn(columns, name, std::move(value));
   }
   if (columns.empty()) return;
   try {
@@ -206,13 +217,13 @@ void JmdictCompiler::kanjiNode(xmlNode* first) {
 
 void JmdictCompiler::readNode(xmlNode* first) {
   VELRA_TIMED_AS("readNode");
-  std::vector<std::pair<std::string, std::string>> columns;
+  Columns columns;
   for (xmlNode* node = first; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
     const std::string name = nameOf(node);
     if (!listed(kReadingColumns, name)) continue;
     std::string value = xmlContent(node, name);
-    if (!value.empty()) columns.emplace_back(name, std::move(value));
+    if (!value.empty()) addColumn(columns, name, std::move(value));
   }
   if (columns.empty()) return;
   try {

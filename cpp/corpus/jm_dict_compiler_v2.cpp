@@ -291,7 +291,7 @@ void EntryData::flushEntryData(JmdictStatements& statements) const {
 
 std::unique_ptr<JmdictCompilerV2> JmdictCompilerV2::Create(std::string const& fileName) {
   VELRA_TIMED_AS("Create");
-  return std::make_unique<JmdictCompilerV2>(fileName.empty() ? newDictionaryScratchFile() : fileName);
+  return std::make_unique<JmdictCompilerV2>(fileName);
 }
 
 JmdictCompilerV2::JmdictCompilerV2(std::string const& dbPath)
@@ -302,7 +302,6 @@ JmdictCompilerV2::JmdictCompilerV2(std::string const& dbPath)
 JmdictCompilerV2::~JmdictCompilerV2() {
   VELRA_TIMED_AS("~JmdictCompilerV2");
   clearStatements();
-  std::remove(dbPath.c_str());
 }
 
 std::string JmdictCompilerV2::getSelfName() {

@@ -106,7 +106,7 @@ CompileStatus KanjiDictCompiler::compile(bool force) {
     VLOG_DEBUG("Failed to download the dictionary file\n");
     return DownloadFailed;
   }
-  const CompileStatus status = loadInTransaction([&] {
+  const CompileStatus status = parseInTransaction([&] {
     const bool parsed = parseDictionary(download);
     statements_.clear();
     return parsed;

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <bzlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -49,18 +50,43 @@ class Target {
   bool opened() const { return file_ != nullptr; }
 
   // A failed write is logged by the caller, in its own words.
-  WriteResult write(const void* data, std::size_t size) {
-    if (written_ + size > UnpackLimit::current()) {
+  WriteResult write(const void* data, std::size_t size) { return writeAt(written_, data, size); }
+
+  // A block at its offset in the file: a sparse entry's holes lie between
+  // its blocks, and read as zeros. Blocks come in order.
+  WriteResult writeAt(std::uint64_t offset, const void* data, std::size_t size) {
+    if (offset < written_) {
+      VLOG_DEBUG("A block for {} goes back to offset {}\n", path_, offset);
+      return WriteResult::Failed;
+    }
+    if (offset + size > UnpackLimit::current()) {
       VLOG_DEBUG("Extraction into {} stopped at the limit of {} bytes\n", path_, UnpackLimit::current());
       return WriteResult::Limit;
     }
     // libarchive hands an empty block as a null pointer, which fwrite must not see.
-    if (size == 0) return WriteResult::Ok;
-    if (std::fwrite(data, 1, size, file_) != size) {
+    if (size == 0) return extendTo(offset);
+    if ((offset > written_ && ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) ||
+        std::fwrite(data, 1, size, file_) != size) {
       VLOG_DEBUG("Error writing to file\n");
       return WriteResult::Failed;
     }
-    written_ += size;
+    written_ = offset + size;
+    return WriteResult::Ok;
+  }
+
+  // The file's length made `size` when it is shorter: a hole at the end.
+  WriteResult extendTo(std::uint64_t size) {
+    if (size <= written_) return WriteResult::Ok;
+    if (size > UnpackLimit::current()) {
+      VLOG_DEBUG("Extraction into {} stopped at the limit of {} bytes\n", path_, UnpackLimit::current());
+      return WriteResult::Limit;
+    }
+    if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(size)) != 0 ||
+        ::fseeko(file_, static_cast<off_t>(size), SEEK_SET) != 0) {
+      VLOG_DEBUG("Error writing to file\n");
+      return WriteResult::Failed;
+    }
+    written_ = size;
     return WriteResult::Ok;
   }
 
@@ -91,7 +117,11 @@ bool copyEntry(archive* reader, std::string const& archivePath, std::string cons
     std::size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(reader, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) break;
+    if (r == ARCHIVE_EOF) {
+      // A sparse entry may end in a hole: its end is where the data ends.
+      if (offset > 0 && out.extendTo(static_cast<std::uint64_t>(offset)) != WriteResult::Ok) ok = false;
+      break;
+    }
     if (r != ARCHIVE_OK) {
       // A damaged or cut-short stream: the shortened file must not be parsed.
       VLOG_DEBUG("Error reading the archive {}: {}\n", archivePath,
@@ -99,7 +129,7 @@ bool copyEntry(archive* reader, std::string const& archivePath, std::string cons
       ok = false;
       break;
     }
-    if (out.write(block, size) != WriteResult::Ok) {
+    if (offset < 0 || out.writeAt(static_cast<std::uint64_t>(offset), block, size) != WriteResult::Ok) {
       ok = false;
       break;
     }

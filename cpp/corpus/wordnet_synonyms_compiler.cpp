@@ -59,6 +59,7 @@ bool WordNetSynonymsCompiler::parseDictionary(std::string const& file) {
                     tableNameById.at(Table::WordNetSynonyms)));
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       const auto fields = splitString(line, '\t');
       if (fields.size() != kFields) {
         VLOG_DEBUG("Line {} has {} columns instead of 4\n", line, fields.size());

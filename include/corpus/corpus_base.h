@@ -35,8 +35,9 @@ class VELRA_API CorpusBase {
   virtual void dropIndex() = 0;
   // Reads every row of every table once to warm the page cache.
   virtual void preloadCache() = 0;
-  // Replaces each table of this corpus by the same table of the file at path;
-  // true when every table was copied.
+  // Replaces each table of this corpus by the same table of the file at path,
+  // all in one transaction: true when every table was copied, and on false
+  // none was replaced.
   virtual bool mergeDatabase(const std::string& path) = 0;
   // Brings the schema to the current version and creates missing indexes.
   virtual void ensureIndexes() = 0;

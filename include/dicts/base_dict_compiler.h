@@ -94,9 +94,6 @@ class BaseDictCompiler {
   // Steps 10 and 11 around parse: commit and Compiled, or roll back and
   // ParseFailed when it answers false or the tables hold no row.
   CompileStatus parseInTransaction(std::function<bool()> const& parse);
-  // The same without the row check: the whole-document compilers commit
-  // an empty parse.
-  CompileStatus loadInTransaction(std::function<bool()> const& load);
   // Every step for a compiler of one source.
   CompileStatus compileOneSource(bool force);
   // What the steps of a one-source compile met.

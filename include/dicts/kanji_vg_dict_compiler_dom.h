@@ -43,8 +43,9 @@ class KanjiVgDictCompilerDom : public BaseDictCompiler {
   std::string graphicsArchive;  // the downloaded SVG archive
 
  private:
-  // The walk; a rejected row leaves it as SQLite::Exception, after its log line.
-  void iterateDoc(xmlDoc* document, xmlNs* ns);
+  // The walk; false when the archive's SVGs pass their bounds. A rejected
+  // row leaves it as SQLite::Exception, after its log line.
+  bool iterateDoc(xmlDoc* document, xmlNs* ns);
   void handleKanjiEntry(xmlNode* kanji);
   void handleKanjiGroup(xmlNode* group);
   void handleStrokeGroup(xmlNode* path);

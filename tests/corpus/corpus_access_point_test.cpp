@@ -4,8 +4,17 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "settings/paths.h"
@@ -266,26 +275,129 @@ TEST(CorpusAccessPoint, MergeCopiesEveryRowOfTheTestCorpus) {
   }
 }
 
-TEST(CorpusAccessPoint, AFailedCopyKeepsTheOldTable) {
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string integrity(const std::string& path) {
+  SQLite::Database db(path, SQLite::OPEN_READONLY);
+  return db.execAndGet("PRAGMA integrity_check").getString();
+}
+
+// The tables used to be replaced one by one, so a failure at the third left
+// the first two new (and the text index dropped) in an old corpus.
+TEST(CorpusAccessPoint, AFailureAtTheThirdOfFourTablesLeavesTheCorpusAsItWas) {
   TempDir dir;
   const std::string main = dir.file("main.db3");
-  TestCorpus(main).fill(Dict::JMdict);
+  TestCorpus(main).fill(Dict::JMdict).fill(Dict::Tatoeba).fill(Dict::JLPT);
+  CorpusAccessPoint(main).ensureIndexes();
+  ASSERT_FALSE(std::filesystem::exists(main + "-wal"));
+  const std::string before = fileBytes(main);
   const std::string source = dir.file("broken.db3");
   {
-    SQLite::Database db(source, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("CREATE TABLE extra_notes (ID INTEGER, note TEXT);"
-            "INSERT INTO extra_notes VALUES (7, 'kept as it is');"
-            // a written-form table without the column ke_pri
-            "CREATE TABLE KanjiElement (ID INTEGER PRIMARY KEY AUTOINCREMENT, entry_id TEXT, keb TEXT, ke_inf TEXT);"
-            "INSERT INTO KanjiElement (entry_id, keb) VALUES ('1', '木');");
+    TestCorpus built(source);
+    built.createTables({Table::TatoebaENGExamples, Table::GLOSS})
+        .insert(Table::TatoebaENGExamples, {{"ID", "1800"}, {"example", "A zebra."}})
+        .insert(Table::GLOSS, {{"entry_id", "1"}, {"gloss", "new"}});
+    // A written-form table without the column ke_pri.
+    built.db().exec(
+        "CREATE TABLE KanjiElement (ID INTEGER PRIMARY KEY AUTOINCREMENT, entry_id TEXT, keb TEXT, ke_inf TEXT);"
+        "INSERT INTO KanjiElement (entry_id, keb) VALUES ('1', '木');");
+    built.createTables({Table::JLPT}).insert(Table::JLPT, {{"level", "5"}, {"word", "木"}});
   }
-  CorpusAccessPoint corpus(main);
-  tinylog::Capture cap;
-  EXPECT_FALSE(corpus.mergeDatabase(source));
-  EXPECT_EQ(scalar(main, "SELECT COUNT(*) FROM KanjiElement"), 5);
-  EXPECT_EQ(scalar(main, "SELECT ID FROM extra_notes WHERE note = 'kept as it is'"), 7);
-  EXPECT_TRUE(cap.contains("Failed to merge database "));
-  EXPECT_FALSE(cap.contains("Failed to detach"));
+  {
+    CorpusAccessPoint corpus(main);
+    tinylog::Capture cap;
+    EXPECT_FALSE(corpus.mergeDatabase(source));
+    EXPECT_TRUE(cap.contains("Merging table GLOSS...\n"));
+    EXPECT_TRUE(cap.contains("Merging table KanjiElement...\n"));
+    EXPECT_FALSE(cap.contains("Merging table JLPT...\n"));
+    EXPECT_TRUE(cap.contains("Failed to merge database "));
+    EXPECT_FALSE(cap.contains("Failed to detach"));
+  }
+  EXPECT_EQ(integrity(main), "ok");
+  EXPECT_TRUE(fileBytes(main) == before);
+}
+
+// Each table's row count, in the order given.
+std::vector<std::int64_t> rowCounts(const std::string& path, const std::vector<Table>& tables) {
+  SQLite::Database db(path, SQLite::OPEN_READONLY);
+  std::vector<std::int64_t> counts;
+  for (Table table : tables)
+    counts.push_back(db.execAndGet("SELECT COUNT(*) FROM " + tableNameById.at(table)).getInt64());
+  return counts;
+}
+
+int countdownToKill(void* left) {
+  if (--*static_cast<long*>(left) == 0) ::raise(SIGKILL);
+  return 0;
+}
+
+// Merges source into main in a child; with killAt > 0 the child SIGKILLs
+// itself at that call of SQLite's progress handler, else it writes the
+// number of calls the whole merge made into counted. The child's wait status.
+int mergeInChild(const std::string& main, const std::string& source, long killAt, const std::string& counted) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    CorpusAccessPoint corpus(main);
+    long left = killAt > 0 ? killAt : -1;
+    sqlite3_progress_handler(corpus.database()->getHandle(), 100, countdownToKill, &left);
+    const bool merged = corpus.mergeDatabase(source);
+    if (killAt <= 0) std::ofstream(counted) << -1 - left;
+    ::_exit(merged ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// A merge killed at any point leaves, on reopening, either the old or the
+// new dictionary, every table of it whole.
+TEST(CorpusAccessPoint, AMergeKilledPartWayLeavesTheOldOrTheNewDictionary) {
+  TempDir dir;
+  const std::vector<Table> tables = velra_test::tablesOf(Dict::JMdict);
+  const std::string pristine = dir.file("pristine.db3");
+  TestCorpus(pristine).fill(Dict::JMdict);
+  CorpusAccessPoint(pristine).ensureIndexes();
+  const std::string source = dir.file("source.db3");
+  {
+    TestCorpus built(source);
+    built.createTables(tables);
+    for (Table table : tables)
+      built.db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                      "INSERT INTO " + tableNameById.at(table) + " (entry_id) SELECT i FROM n;");
+  }
+  const std::vector<std::int64_t> oldCounts = rowCounts(pristine, tables);
+  const std::vector<std::int64_t> newCounts(tables.size(), 4000);
+  const std::string main = dir.file("main.db3");
+  const auto freshMain = [&] {
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(main + suffix);
+    std::filesystem::copy_file(pristine, main, std::filesystem::copy_options::overwrite_existing);
+  };
+  freshMain();
+  const std::string counted = dir.file("calls.txt");
+  const int whole = mergeInChild(main, source, 0, counted);
+  ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0);
+  ASSERT_EQ(rowCounts(main, tables), newCounts);
+  long calls = 0;
+  std::ifstream(counted) >> calls;
+  ASSERT_GT(calls, 16);
+  bool sawOld = false;
+  for (long part = 1; part < 16; ++part) {
+    const long killAt = calls * part / 16;
+    SCOPED_TRACE(killAt);
+    freshMain();
+    const int status = mergeInChild(main, source, killAt, counted);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    CorpusAccessPoint(main).ensureIndexes();  // reopened as a host would
+    EXPECT_EQ(integrity(main), "ok");
+    const auto counts = rowCounts(main, tables);
+    EXPECT_TRUE(counts == oldCounts || counts == newCounts) << ::testing::PrintToString(counts);
+    sawOld = sawOld || counts == oldCounts;
+  }
+  EXPECT_TRUE(sawOld);
 }
 
 // The English text index: a virtual table, its shadow tables and its record.

@@ -187,6 +187,42 @@ TEST_F(UnpackerTest, TheByteBoundStopsAnExtraction) {
   EXPECT_TRUE(Unpacker(at("a.zip"), ZIP).extract("top/inner/data.bin", at("bounded.bin")));
 }
 
+// A file of 301,000 bytes with holes before, between and after its data,
+// in a GNU and two pax sparse layouts by GNU tar; Python confirms each
+// member is stored sparse.
+constexpr char kMakeSparse[] = R"PY(
+import os, subprocess, sys, tarfile
+os.chdir(sys.argv[1])
+with open("sparse.bin", "wb") as f:
+    f.seek(8192); f.write(bytes(range(1, 251)) * 20)
+    f.seek(200704); f.write(b"middle" * 700)
+    f.truncate(301000)
+for name, options in (("gnu", ["--format=gnu"]), ("pax01", ["--format=pax", "--sparse-version=0.1"]),
+                      ("pax10", ["--format=pax", "--sparse-version=1.0"])):
+    subprocess.run(["tar", "--sparse", *options, "-cjf", name + ".tar.bz2", "sparse.bin"], check=True)
+    with tarfile.open(name + ".tar.bz2") as t:
+        assert t.getmembers()[0].sparse, name
+)PY";
+
+// The holes used to be dropped: 301,000 bytes became the 8,200 of data.
+TEST_F(UnpackerTest, SparseTarEntriesKeepTheirHoles) {
+  if (velra_test::runProgram({"tar", "--version"}) != 0) GTEST_SKIP() << "GNU tar is not installed";
+  ASSERT_EQ(velra_test::runProgram({"python3", "-c", kMakeSparse, dir.path().string()}), 0);
+  const std::string expected = velra_test::readFile(dir.path() / "sparse.bin");
+  ASSERT_EQ(expected.size(), 301000u);
+  for (const char* archive : {"gnu.tar.bz2", "pax01.tar.bz2", "pax10.tar.bz2"}) {
+    SCOPED_TRACE(archive);
+    const std::string target = at("out.bin");
+    fs::remove(target);
+    EXPECT_TRUE(Unpacker(at(archive), TAR_BZ2).extract("sparse.bin", target));
+    EXPECT_TRUE(velra_test::readFile(target) == expected) << fs::file_size(target);
+  }
+  // The holes count against the bound as the bytes they read as.
+  UnpackLimit::setForTesting(250'000);
+  EXPECT_FALSE(Unpacker(at("gnu.tar.bz2"), TAR_BZ2).extract("sparse.bin", at("bounded.bin")));
+  UnpackLimit::setForTesting(0);
+}
+
 TEST_F(UnpackerTest, ListsZipEntriesInOrder) {
   EXPECT_EQ(Unpacker(at("a.zip"), ZIP).listFiles(),
             (std::vector<std::string>{"top/", "top/inner/data.bin", "top/link.bin", "second.txt"}));

@@ -87,6 +87,15 @@ TEST_F(WordNetCompiler, LinesOfFourFieldsBecomeRowsOthersAreLogged) {
   EXPECT_EQ(leftovers(env.job.path, compiler->dbPath), std::vector<std::string>{});
 }
 
+// The last field of a CRLF line used to keep its carriage return.
+TEST_F(WordNetCompiler, CrlfLinesLoseTheirCarriageReturn) {
+  velra_test::makeZip((www / "wn.zip").string(), {{kEntry, "1\tあ\t2\tい\r\n3\tう\t4\tえ\r\n\r\n5\tお\t6\tか"}});
+  ASSERT_EQ(compileArchive("wn.zip"), Compiled);
+  EXPECT_EQ(storedRows(compiler->dbPath),
+            (Rows{{"1", "あ", "2", "い"}, {"3", "う", "4", "え"}, {"5", "お", "6", "か"}}));
+  EXPECT_TRUE(cap.contains("Line  has 0 columns instead of 4\n"));
+}
+
 TEST_F(WordNetCompiler, AnArchiveWithoutTheEntryFailsTheParseAndKeepsTheDownload) {
   velra_test::makeZip((www / "wn.zip").string(), {{"wnjpn-syn-database.1.1/jwn_synonyms.ver.1.0", "1\t2\t3\t4\n"}});
   EXPECT_EQ(compileArchive("wn.zip"), ParseFailed);

@@ -12,11 +12,16 @@
 #include "corpus/corpus_access_point.h"
 
 #include "dicts/jm_dict_compiler_v2.h"
+#include "settings/paths.h"
 #include "support/compiled_rows.h"
 #include "support/data_file.h"
 #include "support/hostile_xml.h"
 #include "support/jmdict_fixture.h"
 #include "tinylog/tinylog.h"
+
+namespace DictManagement {
+CompileStatus updateDictionaryDetailed(BaseDictCompiler&, bool);
+}
 
 namespace {
 
@@ -45,10 +50,10 @@ TEST(JmdictCompiler, EdgeCasesOfTheWalk) {
   ASSERT_EQ(compiler->compile(true), Compiled);
   const std::string& db = compiler->dbPath;
   const velra_test::QueryCase cases[] = {
-      // Two ke_pri name the column twice: SQLite keeps the first. The entry
-      // without ent_seq takes the id before it.
+      // Two ke_pri share the column, a line feed between them (only the
+      // first was kept once). The entry without ent_seq takes the id before it.
       {"SELECT entry_id, keb, ke_inf, ke_pri FROM KanjiElement ORDER BY ID",
-       {{"1595910", "明白", "ateji (phonetic) reading", "news1"},
+       {{"1595910", "明白", "ateji (phonetic) reading", "news1\nichi1"},
         {"1595910", "無番", "NULL", "NULL"},
         {"2000002", "it's \\ here", "NULL", "NULL"}}},
       {"SELECT entry_id, reb, re_nokanji, re_pri FROM ReadElement ORDER BY ID",
@@ -79,6 +84,26 @@ TEST(JmdictCompiler, EdgeCasesOfTheWalk) {
         {"1595910", "word usually written using kana alone", "NULL"}}},
   };
   velra_test::expectRows(db, cases);
+}
+
+// A document without entries used to compile with status 0 and merge empty
+// tables over the installed JMdict.
+TEST(JmdictCompiler, DocumentWithoutEntriesKeepsTheInstalledDictionary) {
+  Served served(jmdictDocument(kJmdictEntries));
+  const std::string main = Settings::getMainDatabasePath();
+  {
+    auto first = JmdictCompilerPtr("");
+    ASSERT_EQ(DictManagement::updateDictionaryDetailed(*first, true), Compiled);
+  }
+  std::vector<std::int64_t> installed;
+  for (const char* table : kTables) installed.push_back(count(main, table));
+  EXPECT_GT(installed[4], 0);
+  served.gzip("JMdict.gz", jmdictDocument(""));
+  auto compiler = JmdictCompilerPtr("");
+  EXPECT_EQ(DictManagement::updateDictionaryDetailed(*compiler, true), ParseFailed);
+  std::vector<std::int64_t> after;
+  for (const char* table : kTables) after.push_back(count(main, table));
+  EXPECT_EQ(after, installed);
 }
 
 // A test compiler whose GLOSS table refuses one row.
@@ -123,34 +148,43 @@ void expectHostileRefused(bool flip) {
 TEST(JmdictCompiler, HostileDocumentsFailWithoutOpeningAnything) { expectHostileRefused(false); }
 TEST(JmdictCompiler, HostileDocumentsIgnoreTheHostsParserDefaults) { expectHostileRefused(true); }
 
-// The header and first 20,000 entries of the real file: both JMdict
+// The header and first entries of the real files (the EDICT-made one and
+// the genuine excerpt, whose written forms repeat ke_pri): both JMdict
 // compilers give the same texts per entry id.
 TEST(JmdictCompilerRealData, SameTextsAsTheStreamingCompiler) {
-  VELRA_REQUIRE_DATA_FILE(jmdict, "jmdict/JMdict.gz");
-  velra_test::ServedSources served;
-  const std::string slice = served.site.file("JMdict.gz");
-  const std::string command =
-      "python3 -c \"import gzip; t=gzip.open('" + jmdict.string() + "').read(); "
-      "end=0\nfor _ in range(20000): end=t.index(b'</entry>', end)+8\n"
-      "gzip.open('" + slice + "','wb').write(t[:end]+b'\\n</JMdict>\\n')\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  served.env.setDictionary("JMDICT", {served.server.url("JMdict.gz")}, true, 0);
-  auto whole = JmdictCompilerPtr("");
-  ASSERT_EQ(whole->compile(true), Compiled);
-  auto streaming = JmdictCompilerV2::Create("");
-  ASSERT_EQ(streaming->compile(true), Compiled);
-  const char* queries[] = {
-      "SELECT entry_id, keb FROM KanjiElement ORDER BY entry_id, keb",
-      "SELECT entry_id, reb FROM ReadElement ORDER BY entry_id, reb",
-      "SELECT entry_id, pos FROM POS ORDER BY entry_id, pos",
-      "SELECT entry_id, misc FROM MISC ORDER BY entry_id, misc",
-      "SELECT entry_id, gloss FROM GLOSS ORDER BY entry_id, gloss",
+  struct Case {
+    const char* file;
+    int entries;
   };
-  for (const char* sql : queries) {
-    SCOPED_TRACE(sql);
-    const Rows expected = rows(streaming->dbPath, sql);
-    EXPECT_GT(expected.size(), 1000u);
-    EXPECT_EQ(rows(whole->dbPath, sql), expected);
+  const Case cases[] = {{"jmdict/JMdict.gz", 20000}, {"jmdict/real/JMdict.2025-11-29.excerpt.xml.gz", 9930}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    VELRA_REQUIRE_DATA_FILE(jmdict, c.file);
+    velra_test::ServedSources served;
+    const std::string slice = served.site.file("JMdict.gz");
+    const std::string command =
+        "python3 -c \"import gzip; t=gzip.open('" + jmdict.string() + "').read(); "
+        "end=0\nfor _ in range(" + std::to_string(c.entries) + "): end=t.index(b'</entry>', end)+8\n"
+        "gzip.open('" + slice + "','wb').write(t[:end]+b'\\n</JMdict>\\n')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    served.env.setDictionary("JMDICT", {served.server.url("JMdict.gz")}, true, 0);
+    auto whole = JmdictCompilerPtr("");
+    ASSERT_EQ(whole->compile(true), Compiled);
+    auto streaming = JmdictCompilerV2::Create("");
+    ASSERT_EQ(streaming->compile(true), Compiled);
+    const char* queries[] = {
+        "SELECT entry_id, keb, ke_inf, ke_pri FROM KanjiElement ORDER BY entry_id, keb",
+        "SELECT entry_id, reb, re_restr, re_inf, re_pri FROM ReadElement ORDER BY entry_id, reb",
+        "SELECT entry_id, pos FROM POS ORDER BY entry_id, pos",
+        "SELECT entry_id, misc FROM MISC ORDER BY entry_id, misc",
+        "SELECT entry_id, gloss FROM GLOSS ORDER BY entry_id, gloss",
+    };
+    for (const char* sql : queries) {
+      SCOPED_TRACE(sql);
+      const Rows expected = rows(streaming->dbPath, sql);
+      EXPECT_GT(expected.size(), 1000u);
+      EXPECT_EQ(rows(whole->dbPath, sql), expected);
+    }
   }
 }
 

@@ -116,6 +116,30 @@ TEST(JmdictCompilerV2, StatusesFollowSettingsDatesAndContent) {
   }
 }
 
+// The destructor used to remove dbPath whoever made it: a caller's file too.
+TEST(JmdictCompilerV2, DestructionRemovesOnlyAFileTheCompilerMade) {
+  Served served(jmdictDocument(kJmdictEntries));
+  const std::string callers = served.site.file("callers.db3");
+  {
+    SQLite::Database db(callers, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE notes(x); INSERT INTO notes VALUES ('mine');");
+  }
+  std::string scratch;
+  std::string named = served.site.file("named.db3");
+  {
+    auto kept = JmdictCompilerV2::Create(callers);
+    auto fromScratch = JmdictCompilerV2::Create("");
+    auto made = JmdictCompilerV2::Create(named);
+    scratch = fromScratch->dbPath;
+    for (auto* compiler : {kept.get(), fromScratch.get(), made.get()}) ASSERT_EQ(compiler->compile(true), Compiled);
+  }
+  EXPECT_EQ(rows(callers, "SELECT x FROM notes"), (Rows{{"mine"}}));
+  EXPECT_GT(count(callers, "GLOSS"), 0);
+  for (const auto& path : {scratch, named})
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      EXPECT_FALSE(std::filesystem::exists(path + suffix)) << path << suffix;
+}
+
 TEST(JmdictCompilerV2, CompilesWhenTheServerSendsNoDate) {
   Served served(jmdictDocument(kJmdictEntries), 1700000000);
   served.env.setDictionary("JMDICT", {served.server.url("_nolm/JMdict.gz")}, true, 1700000000);

@@ -16,6 +16,7 @@
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/download_wait.h"
+#include "settings/paths.h"
 #include "support/archive_files.h"
 #include "support/compiled_rows.h"
 #include "support/compiler_env.h"
@@ -24,6 +25,10 @@
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"
 #include "tinylog/tinylog.h"
+
+namespace DictManagement {
+CompileStatus updateDictionaryDetailed(BaseDictCompiler&, bool);
+}
 
 namespace {
 
@@ -94,13 +99,28 @@ TEST(KanjiDictCompiler, CharacterWithoutMainRowKeepsNoReadings) {
   EXPECT_EQ(rows(compiler->dbPath, "SELECT read, kanjiID FROM KanjiDictOn"), (Rows{{"イチ", "1"}}));
 }
 
-TEST(KanjiDictCompiler, OnlyAHeaderCompilesToEmptyTables) {
-  Served served(document(""));
+// A header-only file used to compile to empty tables with status 0, and the
+// merge then replaced the installed kanji with nothing.
+TEST(KanjiDictCompiler, OnlyAHeaderKeepsTheInstalledDictionary) {
+  Served served(document(character("一", "<grade>1</grade>", "<rmgroup><reading r_type=\"ja_on\">イチ</reading>"
+                                                            "<meaning>one</meaning></rmgroup><nanori>かず</nanori>")));
+  const std::string main = Settings::getMainDatabasePath();
+  {
+    auto first = KanjiDictCompilerPtr("");
+    ASSERT_EQ(DictManagement::updateDictionaryDetailed(*first, true), Compiled);
+  }
+  std::vector<std::int64_t> installed;
+  for (const char* table : kTables) installed.push_back(count(main, table));
+  EXPECT_EQ(installed, (std::vector<std::int64_t>{1, 1, 1, 1, 0}));
+  served.gzip("kanjidic2.xml.gz", document(""));
   tinylog::Capture capture;
   auto compiler = KanjiDictCompilerPtr("");
-  EXPECT_EQ(compiler->compile(true), Compiled);
+  EXPECT_EQ(DictManagement::updateDictionaryDetailed(*compiler, true), ParseFailed);
   EXPECT_TRUE(capture.contains("Nothing found in the KanjiDict XML\n"));
-  for (const char* table : kTables) EXPECT_EQ(count(compiler->dbPath, table), 0) << table;
+  EXPECT_TRUE(capture.contains("KANJIDICT compiled no rows; keeping the installed dictionary\n"));
+  std::vector<std::int64_t> after;
+  for (const char* table : kTables) after.push_back(count(main, table));
+  EXPECT_EQ(after, installed);
 }
 
 TEST(KanjiDictCompiler, Statuses) {

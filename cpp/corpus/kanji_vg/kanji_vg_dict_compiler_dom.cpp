@@ -97,7 +97,7 @@ CompileStatus KanjiVgDictCompilerDom::compile(bool force) {
   if (graphicsArchive.empty()) return DownloadFailed;
   const std::string xml = downloadToScratch(entry.urls[1]);
   if (xml.empty()) return DownloadFailed;  // the archive stays in the scratch job
-  const CompileStatus status = loadInTransaction([&] {
+  const CompileStatus status = parseInTransaction([&] {
     const bool parsed = parseDictionary(xml);
     statements_.clear();
     return parsed;
@@ -130,13 +130,14 @@ bool KanjiVgDictCompilerDom::parseDictionary(std::string const& download) {
         xmlFree(list);
       }
     }
+    bool walked = true;
     if (found) {
       VLOG_DEBUG("Found namespace: {}\n", reinterpret_cast<const char*>(found->href));
-      iterateDoc(document.get(), found);
+      walked = iterateDoc(document.get(), found);
     }
     svgs_.clear();
     VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
-    return true;
+    return walked;
   } catch (const SQLite::Exception&) {
     // A rejected row, logged where it happened, fails the parse.
   } catch (const XMLerror& error) {
@@ -150,16 +151,16 @@ bool KanjiVgDictCompilerDom::parseDictionary(std::string const& download) {
   return false;
 }
 
-void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
+bool KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
   VELRA_TIMED_AS("iterateDoc");
   if (!document) {
     VLOG_DEBUG("Empty document passed\n");
-    return;
+    return true;
   }
   xmlNode* root = xmlDocGetRootElement(document);
   if (!root) {
     VLOG_DEBUG("Empty document\n");
-    return;
+    return true;
   }
   std::uint32_t total = 0;
   std::set<std::string> entries;
@@ -170,10 +171,10 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
   }
   if (total == 0) {
     VLOG_DEBUG("Nothing found in the KanjiVG XML\n");
-    return;
+    return true;
   }
   VLOG_DEBUG("Total nodes: {}\n", total);
-  svgs_.load(graphicsArchive, entries);
+  if (!svgs_.load(graphicsArchive, entries)) return false;
   std::uint32_t count = 0;
   ProgressLog progress;
   for (xmlNode* node = root->children; node; node = node->next) {
@@ -181,6 +182,7 @@ void KanjiVgDictCompilerDom::iterateDoc(xmlDoc* document, xmlNs*) {
     handleKanjiEntry(node);
     progress.log(++count, total);
   }
+  return true;
 }
 
 void KanjiVgDictCompilerDom::handleKanjiEntry(xmlNode* kanji) {

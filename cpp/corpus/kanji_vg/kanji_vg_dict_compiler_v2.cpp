@@ -238,7 +238,7 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
     }
     std::set<std::string> entries;
     const std::uint32_t total = countKanji(unpacked.path, entries);
-    svgs_.load(graphicsArchive, entries);
+    if (!svgs_.load(graphicsArchive, entries)) return false;
     lastProgress_ = 0;
     ConfinedXml::Reader reader(unpacked.path, kReaderOptions);
     if (!reader.ok()) throw XMLerror("Failed to create XML reader");
@@ -312,11 +312,7 @@ CompileStatus KanjiVgDictCompilerV2::compile(bool force) {
   }
   CompileStatus result = ParseFailed;
   try {
-    SQLite::Transaction load(db);
-    if (parseDictionary(xml)) {
-      load.commit();
-      result = Compiled;
-    }
+    result = parseInTransaction([&] { return parseDictionary(xml); });
   } catch (const SQLite::Exception& error) {
     Razudud::logDatabaseError("Exception", error, "compile");
     result = TablesFailed;

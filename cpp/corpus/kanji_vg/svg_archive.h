@@ -9,15 +9,18 @@
 
 namespace KanjiVg {
 
-// Entries above this size are not kept (the largest real SVG is ~20 KB).
-inline constexpr std::uint64_t kMaxEntryBytes = 16u << 20;
+// Bounds on what one load holds: the largest real SVG is ~8 KB and all
+// 11,663 of them together ~53 MB.
+inline constexpr std::uint64_t kMaxEntryBytes = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kMaxTotalBytes = std::uint64_t{256} << 20;
 
 class SvgArchive {
  public:
   // Keeps the regular entries of the zip at path whose names (compared byte
   // for byte, never used as paths) are wanted. An unreadable archive keeps
-  // nothing.
-  void load(std::string const& path, std::set<std::string> const& wanted);
+  // nothing. False, keeping nothing, when a wanted entry is larger than
+  // kMaxEntryBytes or all of them together than kMaxTotalBytes.
+  bool load(std::string const& path, std::set<std::string> const& wanted);
   // The entry's bytes; null when it was not kept.
   const std::string* find(std::string const& name) const;
   void clear() { entries_.clear(); }

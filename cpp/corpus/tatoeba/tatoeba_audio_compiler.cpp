@@ -4,7 +4,10 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 #include "corpus/corpus_access_point.h"
 #include "corpus/progress_log.h"
@@ -17,6 +20,22 @@
 namespace {
 
 constexpr const char kKey[] = "TATOEBA_AUDIO";
+constexpr std::size_t kCells = 5;
+
+// A line the list's layout does not fit: the file, the line and what was
+// expected, instead of the number reader's bare text.
+[[noreturn]] void badLine(std::string const& file, std::size_t line, std::string const& expected) {
+  throw std::invalid_argument(fmt::format("Tatoeba audio list {}, line {}: expected {}", file, line, expected));
+}
+
+std::uint32_t idCell(DelimitedRow const& row, std::size_t cell, const char* name, std::string const& file,
+                     std::size_t line) {
+  try {
+    return row.u32(cell);
+  } catch (std::logic_error const&) {
+    badLine(file, line, fmt::format("the {} as an unsigned 32-bit number, found \"{}\"", name, row.text(cell)));
+  }
+}
 
 }  // namespace
 
@@ -68,8 +87,12 @@ bool TatoebaAudioCompiler::parseDictionary(std::string const& file) {
     std::size_t done = 0;
     ProgressLog progress;
     while (reader.next(row)) {
-      insert.bind(1, row.u32(0));
-      insert.bind(2, row.u32(1));
+      if (row.size() < kCells)
+        badLine(file, done + 1,
+                fmt::format("{} tab-separated cells (sentence id, audio id, author, licence, author link), found {}",
+                            kCells, row.size()));
+      insert.bind(1, idCell(row, 0, "sentence id", file, done + 1));
+      insert.bind(2, idCell(row, 1, "audio id", file, done + 1));
       for (int cell = 2; cell <= 4; ++cell) insert.bind(cell + 1, std::string(row.text(static_cast<std::size_t>(cell))));
       insert.exec();
       insert.reset();
@@ -80,6 +103,9 @@ bool TatoebaAudioCompiler::parseDictionary(std::string const& file) {
     VLOG_DEBUG("{}: {} at {} {}:{}", "Exception", e.what(), "parseDictionary", __FILE__, __LINE__);
     std::remove(working.c_str());
     return false;
+  } catch (std::invalid_argument const&) {
+    std::remove(working.c_str());
+    throw;
   }
   VLOG_DEBUG("Operation took {0}s\n", secondsSince(start));
   std::remove(working.c_str());

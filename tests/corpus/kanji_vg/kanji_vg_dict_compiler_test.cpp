@@ -2,9 +2,13 @@
 // the same fixtures: their rows differ where they are meant to.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,14 +23,20 @@
 #include "dicts/kanji_vg_dict_compiler_dom.h"
 #include "dicts/kanji_vg_dict_compiler_v2.h"
 #include "encoding/base64.h"
+#include "settings/paths.h"
 #include "support/archive_maker.h"
 #include "support/compiled_rows.h"
 #include "support/compiler_env.h"
 #include "support/data_file.h"
 #include "support/hostile_xml.h"
 #include "support/local_http_server.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "tinylog/tinylog.h"
+
+namespace DictManagement {
+CompileStatus updateDictionaryDetailed(BaseDictCompiler&, bool);
+}
 
 namespace {
 
@@ -134,14 +144,42 @@ TEST(KanjiVgCompilers, RootWithoutTheNamespace) {
     SCOPED_TRACE(kind.name);
     Served served(xml, fixtureZip());
     auto compiler = kind.make();
-    ASSERT_EQ(compiler->compile(true), Compiled);
     if (&kind == &kKinds[0]) {
+      ASSERT_EQ(compiler->compile(true), Compiled);
       EXPECT_EQ(count(compiler->dbPath, "KanjiVG_group"), 7);
       EXPECT_EQ(rows(compiler->dbPath, "SELECT COUNT(*) FROM KanjiVG_group WHERE element IS NOT NULL"), (Rows{{"0"}}));
       EXPECT_EQ(rows(compiler->dbPath, "SELECT COUNT(*) FROM KanjiVG_stroke WHERE type IS NOT NULL"), (Rows{{"0"}}));
     } else {
+      // The whole-document walk stores nothing without the namespace: no row, so no merge.
+      EXPECT_EQ(compiler->compile(true), ParseFailed);
       for (const char* table : kTables) EXPECT_EQ(count(compiler->dbPath, table), 0) << table;
     }
+  }
+}
+
+// A root without kanji used to compile with status 0 and merge empty tables
+// over the installed KanjiVG.
+TEST(KanjiVgCompilers, RootWithoutKanjiKeepsTheInstalledDictionary) {
+  for (const auto& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    Served served(kFixture, fixtureZip());
+    const std::string main = Settings::getMainDatabasePath();
+    {
+      auto first = kind.make();
+      ASSERT_EQ(DictManagement::updateDictionaryDetailed(*first, true), Compiled);
+    }
+    std::vector<std::int64_t> installed;
+    for (const char* table : kTables) installed.push_back(count(main, table));
+    EXPECT_EQ(installed[0], 3);
+    served.gzip("kanjivg.xml.gz", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<kanjivg xmlns:kvg='http://kanjivg.tagaini.net'>\n</kanjivg>\n");
+    tinylog::Capture capture;
+    auto compiler = kind.make();
+    EXPECT_EQ(DictManagement::updateDictionaryDetailed(*compiler, true), ParseFailed);
+    EXPECT_TRUE(capture.contains("KANJI_VG compiled no rows; keeping the installed dictionary\n"));
+    std::vector<std::int64_t> after;
+    for (const char* table : kTables) after.push_back(count(main, table));
+    EXPECT_EQ(after, installed);
   }
 }
 
@@ -164,6 +202,68 @@ TEST(KanjiVgCompilers, KanjiMissingFromTheArchiveLeavesCompile) {
     // The tuner was restored: another connection writes the file.
     SQLite::Database other(compiler->dbPath, SQLite::OPEN_READWRITE);
     other.exec("INSERT INTO KanjiVG(KVG) VALUES ('x')");
+  }
+}
+
+// A zip of `entries` blank-filled SVGs of `size` bytes each, deflated, for
+// the kanji 04e00 onwards.
+constexpr char kBlankZip[] = R"PY(
+import sys, zipfile
+path, entries, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(entries):
+        z.writestr("kanji/%05x.svg" % (0x4e00 + i), b" " * size)
+)PY";
+
+// Each SVG used to be held up to 16 MiB, with no total: 32 blank entries
+// of a 493 KB zip took 585 MB.
+TEST(KanjiVgCompilers, AnArchiveOverItsBoundsFailsTheParseInBoundedMemory) {
+  struct Case {
+    const char* name;
+    int entries;
+    int size;
+    const char* logged;
+    long maxKiB;  // the child's peak resident memory
+  };
+  const Case cases[] = {
+      {"one SVG over 1 MiB", 32, 15 << 20, "larger than 1048576 bytes\n", 100 << 10},
+      {"all over 256 MiB", 400, 1'000'000, "larger than 268435456 bytes together\n", 320 << 10},
+  };
+  for (const auto& c : cases) {
+    velra_test::TempDir made;
+    const std::string zip = made.file("kanjivg.zip");
+    ASSERT_EQ(velra_test::runProgram({"python3", "-c", kBlankZip, zip, std::to_string(c.entries), std::to_string(c.size)}),
+              0);
+    for (const auto& kind : kKinds) {
+      SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+      std::string xml = "<kanjivg xmlns:kvg='http://kanjivg.tagaini.net'>";
+      char code[16];
+      for (int i = 0; i < c.entries; ++i) {
+        std::snprintf(code, sizeof code, "%05x", 0x4e00 + i);
+        xml += std::string("<kanji id=\"kvg:kanji_") + code + "\"><g id=\"kvg:" + code + "\"><path id=\"kvg:" + code +
+               "-s1\" d=\"M1\"/></g></kanji>";
+      }
+      Served served(xml + "</kanjivg>", {});
+      std::filesystem::copy_file(zip, served.site.file("kanjivg.zip"), std::filesystem::copy_options::overwrite_existing);
+      tinylog::Capture capture;
+      std::fflush(nullptr);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        auto compiler = kind.make();
+        const CompileStatus status = compiler->compile(true);
+        const bool logged = capture.contains(c.logged);
+        const bool empty = count(compiler->dbPath, "KanjiVG") == 0;
+        ::_exit(status == ParseFailed && logged && empty ? 0 : 10 + status);
+      }
+      int status = 0;
+      rusage usage{};
+      ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the status, when the status, the log or the tables differ";
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory is no measure of the load
+      EXPECT_LT(usage.ru_maxrss, c.maxKiB);
+#endif
+    }
   }
 }
 

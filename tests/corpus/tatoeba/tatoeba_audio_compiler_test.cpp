@@ -107,12 +107,34 @@ TEST_F(AudioCompiler, DisabledOrUnconfiguredMakesNoRequest) {
   EXPECT_EQ(requests(), 0);
 }
 
-TEST_F(AudioCompiler, ANonNumericAudioIdLeavesTheCompileAsAnException) {
-  serve("1\t10\tann\tCC\tx\n2\tabc\tbob\tCC\ty\n");
-  configure(true);
-  auto compiler = TatoebaAudioCompilerPtr("");
-  EXPECT_THROW(compiler->compile(false), std::invalid_argument);
-  EXPECT_EQ(storedRows(compiler->dbPath), Rows{});
+// The four-cell layout (no audio id) used to end the compile with the bare
+// text "stoull".
+TEST_F(AudioCompiler, ALineOutsideTheLayoutLeavesTheCompileNamingFileLineAndExpectation) {
+  struct Case {
+    const char* list;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"1\t10\tann\tCC\tx\n2\tabc\tbob\tCC\ty\n", ", line 2: expected the audio id as an unsigned 32-bit number, found \"abc\""},
+      {"4704\tyomi\tCC BY-NC 4.0\t\\N\n",
+       ", line 1: expected 5 tab-separated cells (sentence id, audio id, author, licence, author link), found 4"},
+      {"1\t10\tann\tCC\tx\n-2\t20\tbob\tCC\ty\n", ", line 2: expected the sentence id as an unsigned 32-bit number, found \"-2\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    serve(c.list);
+    configure(true);
+    auto compiler = TatoebaAudioCompilerPtr("");
+    try {
+      compiler->compile(false);
+      ADD_FAILURE() << "no exception";
+    } catch (std::invalid_argument const& e) {
+      const std::string text = e.what();
+      EXPECT_TRUE(text.starts_with("Tatoeba audio list " + env.job.path.string() + "/")) << text;
+      EXPECT_TRUE(text.ends_with(c.expected)) << text;
+    }
+    EXPECT_EQ(storedRows(compiler->dbPath), Rows{});
+  }
 }
 
 TEST_F(AudioCompiler, AnSQLiteErrorFailsTheParseAndRollsBack) {
