@@ -1,6 +1,7 @@
 -- Word lookups in the corpus: a request, a search, then each entry's written
--- forms, readings, parts of speech and glosses. Run it on a corpus with
---   build/tools/velra-run/velra-run --db corpus.db3 examples/lookup.lua
+-- forms, readings, parts of speech and glosses. Run it on the corpus that
+-- scripts/local-corpus builds with
+--   build/tools/velra-run/velra-run --db local-corpus/corpus.db3 examples/lookup.lua
 -- In the text, "*" stands for any run of characters and "?" for one.
 require("SearchRequest")
 
@@ -27,4 +28,5 @@ for _, lookup in ipairs(lookups) do
   end
 end
 
-print("synonyms of 猫", joined(SynonymsSearch.synonyms_by_word("猫")))
+-- WordNet's synonyms of a word (the list links 猫 only from other words).
+print("synonyms of 学校", joined(SynonymsSearch.synonyms_by_word("学校")))

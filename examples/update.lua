@@ -1,9 +1,12 @@
 -- Builds or refreshes the corpus from the dictionaries' public sources, as a
 -- user would: every dictionary the settings enable, then a line of what the
 -- corpus holds. Run it with
---   build/tools/velra-run/velra-run --db corpus.db3 examples/update.lua
--- (add --config FILE to use other sources; scripts/local-corpus does that
--- with the sources on this machine).
+--   build/tools/velra-run/velra-run examples/update.lua
+-- which builds the corpus in the learner's folder (--db FILE puts it
+-- elsewhere, --config FILE takes other sources; scripts/local-corpus does
+-- that with the sources on this machine). velra-run shows a line per
+-- dictionary while it runs and, when the update fails, which dictionary
+-- stopped it and why; the script then ends with exit status 1.
 local steps = {
   {"JLPT", isJLPTdictEmpty},
   {"JMdict", isJmDictEmpty},
@@ -17,7 +20,7 @@ local steps = {
 
 print("Updating the dictionaries (this downloads and compiles each enabled one)")
 local ok = updateDatabases()
-print(ok and "Update complete" or "Update failed (see the log for the dictionary that stopped it)")
+print(ok and "Update complete" or "Update failed")
 
 local held = {}
 for _, step in ipairs(steps) do
@@ -26,3 +29,4 @@ for _, step in ipairs(steps) do
   if not empty() then held[#held + 1] = name end
 end
 print("corpus holds: " .. (#held > 0 and table.concat(held, ", ") or "nothing"))
+if not ok then os.exit(1) end

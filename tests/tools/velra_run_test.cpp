@@ -1,21 +1,52 @@
 // End-to-end runs of the host program velra-run.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include "support/data_file.h"
+#include "support/local_http_server.h"
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
 
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using velra_test::ProgramResult;
+
+namespace fs = std::filesystem;
+
+// How often `needle` occurs in `text`.
+int occurrences(std::string const& text, std::string const& needle) {
+  int n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// Every file under `root` with its size and time, to tell that nothing
+// was written there.
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> listing(fs::path const& root) {
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file(ec)) files[it->path().string()] = {it->file_size(ec), it->last_write_time(ec)};
+    else files[it->path().string()] = {0, {}};
+  }
+  return files;
+}
 
 // Runs velra-run with every path inside `dir`, so nothing lands elsewhere.
 ProgramResult velraRun(velra_test::TempDir const& dir, std::vector<std::string> args) {
@@ -36,41 +67,80 @@ TEST(VelraRun, RunsAScriptInTheLibrarysInterpreter) {
   EXPECT_EQ(r.out, "version\t3.4\t7\n");
 }
 
-TEST(VelraRun, ExitCodesTellWhetherTheScriptLoaded) {
+// A script that cannot be loaded exits 1, one that fails while running 3;
+// either way stderr says why, with the Lua position and, for a run error,
+// the traceback.
+TEST(VelraRun, LoadAndRunErrorsReachStderrWithTheirOwnExitCodes) {
   velra_test::TempDir dir;
   velra_test::writeFile(dir.file("syntax.lua"), "print('never')\nlocal = 1\n");
+  velra_test::writeFile(dir.file("garbage.lua"), std::string("\x01\x02\xff\xfe binary", 12));
   velra_test::writeFile(dir.file("fails.lua"), "print('before')\nerror('stop')\n");
+  velra_test::writeFile(dir.file("table.lua"), "print('before')\nlocal t = nil\nprint(t.field)\n");
+  velra_test::writeFile(dir.file("argument.lua"), "isJKanji('not a code point')\nprint('never')\n");
+  velra_test::writeFile(dir.file("deep.lua"), "local function f() return f() + 1 end\nf()\n");
+  velra_test::writeFile(dir.file("object.lua"), "error({})\n");
+  fs::create_directories(dir.file("folder.lua"));
   struct Case {
     std::string script;
     int exitCode;
     std::string out;
+    std::vector<std::string> err;
   } cases[] = {
-      {dir.file("missing.lua"), 1, ""},
-      {dir.file("syntax.lua"), 1, ""},
-      {dir.file("fails.lua"), 0, "before\n"},  // it loaded; the run error goes to the log
+      {dir.file("missing.lua"), 1, "", {"could not load " + dir.file("missing.lua") + ": cannot open"}},
+      {dir.file("syntax.lua"), 1, "", {"could not load " + dir.file("syntax.lua") + ": " + dir.file("syntax.lua") +
+                                       ":2: <name> expected near '='"}},
+      {dir.file("garbage.lua"), 1, "", {"could not load " + dir.file("garbage.lua") + ": "}},
+      {dir.file("folder.lua"), 1, "", {"could not load " + dir.file("folder.lua") + ": cannot read"}},
+      // It used to exit 0 with the error in the log alone.
+      {dir.file("fails.lua"), 3, "before\n",
+       {dir.file("fails.lua") + " failed while running:\n" + dir.file("fails.lua") + ":2: stop\nstack traceback:",
+        "in main chunk", "the log is at " + dir.file("state/log.txt")}},
+      {dir.file("table.lua"), 3, "before\n", {dir.file("table.lua") + ":3: attempt to index a nil value (local 't')"}},
+      {dir.file("argument.lua"), 3, "", {":1: bad argument #1 to 'isJKanji'"}},
+      {dir.file("deep.lua"), 3, "", {":1: stack overflow", "stack traceback:"}},
+      {dir.file("object.lua"), 3, "", {"(error object is a table value)"}},
   };
   for (const Case& c : cases) {
     ProgramResult r = velraRun(dir, {c.script});
     EXPECT_EQ(r.exitCode, c.exitCode) << c.script << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << c.script;
-    if (c.exitCode != 0) {
-      EXPECT_THAT(r.err, HasSubstr("could not load " + c.script));
-    }
+    EXPECT_THAT(r.err, HasSubstr("velra-run: ")) << c.script;
+    for (std::string const& part : c.err) EXPECT_THAT(r.err, HasSubstr(part)) << c.script;
   }
 }
 
-// The library started with the given paths: the settings file was created
-// from the defaults, and the debug log in the state folder holds the errors.
+TEST(VelraRun, HelpPrintsTheUsageAndTheExitCodes) {
+  velra_test::TempDir dir;
+  for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"-h"}, {"-h", "x.lua"}}) {
+    std::vector<std::string> argv = {VELRA_RUN_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProgramResult r = velra_test::runProgramCapturing(argv, dir.path().string());
+    EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(args);
+    EXPECT_THAT(r.out, HasSubstr("usage: velra-run [--config FILE] [--db FILE] [--state DIR] SCRIPT.lua"));
+    EXPECT_THAT(r.out, HasSubstr("1 it could not be loaded"));
+    EXPECT_THAT(r.out, HasSubstr("3 it failed while running"));
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The library started with the given paths: the settings file was made
+// from the defaults with the log at info, and the log in the state folder
+// holds the run error.
 TEST(VelraRun, StartsTheLibraryWithTheGivenPaths) {
   velra_test::TempDir dir;
   std::string script = dir.file("fails.lua");
   velra_test::writeFile(script, "print('before')\nerror('stop')\n");
   ProgramResult r = velraRun(dir, {script});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(std::filesystem::exists(dir.file("config.yml")));
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  YAML::Node saved = YAML::LoadFile(dir.file("config.yml"));
+  EXPECT_EQ(saved["log_level"].as<std::string>(), "info");
+  EXPECT_TRUE(saved["dictionaries"]["JMDICT"].IsMap());
   std::string log = velra_test::readFile(dir.file("state/log.txt"));
-  EXPECT_THAT(log, HasSubstr("Lua context created"));
   EXPECT_THAT(log, HasSubstr("Lua Error: " + script + ":2: stop"));
+  EXPECT_THAT(log, Not(HasSubstr("[debug]")));
+  // A settings file the tool made is whole: the library has nothing to say about it.
+  EXPECT_THAT(r.err, Not(HasSubstr("Settings at")));
 }
 
 TEST(VelraRun, RejectsABadCommandLine) {
@@ -101,7 +171,7 @@ TEST(VelraRun, ScriptsReachTheGlobalsOfTheLibrary) {
       "isJKanji('not a code point')\n"
       "print('never')\n");
   ProgramResult r = velraRun(dir, {script});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 3) << r.err;
   std::string expected = "hiragana\tカナ\n29483\t犬\n";
   expected += dir.file("corpus.db3") + "\n";
   expected += "\t" + script +  // pcall's false prints nothing but its separator
@@ -109,8 +179,156 @@ TEST(VelraRun, ScriptsReachTheGlobalsOfTheLibrary) {
   EXPECT_EQ(r.out, expected);
   YAML::Node saved = YAML::LoadFile(dir.file("config.yml"));
   EXPECT_TRUE(saved["dictionaries"]["TATOEBA_AUDIO"]["enabled"].as<bool>());
+  EXPECT_THAT(r.err, HasSubstr(script + ":6: bad argument #1 to 'isJKanji'"));
   EXPECT_THAT(velra_test::readFile(dir.file("state/log.txt")),
               HasSubstr("Lua Error: " + script + ":6: bad argument #1 to 'isJKanji'"));
+}
+
+// The corpus is checked before the script runs: what is no SQLite database,
+// or fails its quick check, ends the run with exit 4 and the script unrun.
+TEST(VelraRun, ChecksTheCorpusBeforeTheScriptRuns) {
+  velra_test::TempDir dir;
+  const std::string script = dir.file("s.lua");
+  velra_test::writeFile(script, "print('ran')\n");
+  fs::create_directories(dir.file("source"));
+  const std::string good = velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged);
+  const std::string corpus = velra_test::readFile(good);
+  velra_test::writeFile(dir.file("text.db3"), "JMdict is not here\n");
+  velra_test::writeFile(dir.file("half.db3"), corpus.substr(0, corpus.size() / 2));
+  std::string noise(8192, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  velra_test::writeFile(dir.file("noise.db3"), noise);
+  fs::create_directories(dir.file("folder.db3"));
+  struct Case {
+    std::string db;
+    std::string err;
+  } cases[] = {
+      {dir.file("text.db3"), dir.file("text.db3") + " is not a usable corpus: file is not a database"},
+      {dir.file("noise.db3"), dir.file("noise.db3") + " is not a usable corpus: "},
+      {dir.file("half.db3"), dir.file("half.db3") + " is not a usable corpus: "},
+      {dir.file("folder.db3"), dir.file("folder.db3") + " is a folder, not a corpus"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult r = velra_test::runProgramCapturing(
+        {VELRA_RUN_PATH, "--state", dir.file("state"), "--db", c.db, script}, dir.path().string());
+    EXPECT_EQ(r.exitCode, 4) << c.db << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.db;
+    EXPECT_THAT(r.err, HasSubstr("velra-run: " + c.err)) << c.db;
+  }
+
+  ProgramResult fine = velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--state", dir.file("state"), "--db", good, script}, dir.path().string());
+  EXPECT_EQ(fine.exitCode, 0) << fine.err;
+  EXPECT_EQ(fine.out, "ran\n");
+  EXPECT_EQ(fine.err, "");
+
+  // A missing corpus is said once, and the script runs on a new one, made
+  // in a folder that did not exist.
+  const std::string missing = dir.file("new/corpus.db3");
+  velra_test::writeFile(dir.file("touch.lua"), "print(isJmDictEmpty())\n");
+  ProgramResult made = velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--state", dir.file("state"), "--db", missing, dir.file("touch.lua")}, dir.path().string());
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(occurrences(made.err, "no corpus at " + missing + ": a new empty one is made\n"), 1) << made.err;
+}
+
+// Without --state, the learner's files live in one user folder under
+// $XDG_DATA_HOME (or ~/.local/share) and the settings under $XDG_CONFIG_HOME
+// (or ~/.config): nothing lands in the current folder or beside the program.
+TEST(VelraRun, KeepsTheLearnersFilesInTheUserFolder) {
+  velra_test::TempDir dir;
+  const std::string script = dir.file("s.lua");
+  velra_test::writeFile(script,
+                        "print(Settings.getMainDatabasePath())\n"
+                        "print(tostring(UserNotes.addWord(1467640, 1)))\n");
+  const fs::path programFolder = fs::path(VELRA_RUN_PATH).parent_path();
+  struct Case {
+    const char* name;
+    const char* dataHome;    // relative to the test folder; null: unset
+    const char* configHome;  // likewise
+    std::string userFolder;  // relative to the test folder
+    std::string configFile;
+  } cases[] = {
+      {"home", nullptr, nullptr, "home/.local/share/velra", "home/.config/velra/config.yml"},
+      {"xdg", "data", "conf", "data/velra", "conf/velra/config.yml"},
+      {"relative xdg is ignored", "rel-data", "rel-conf", "home/.local/share/velra",
+       "home/.config/velra/config.yml"},
+  };
+  for (const Case& c : cases) {
+    velra_test::TempDir run;
+    fs::create_directories(run.path() / "home");
+    fs::create_directories(run.path() / "cwd");
+    fs::create_directories(run.path() / "tmp");
+    const bool relative = std::string(c.name).find("relative") != std::string::npos;
+    auto inRun = [&](const char* p) { return relative ? std::string(p) : run.file(p); };
+    velra_test::ScopedEnv home("HOME", run.file("home").c_str());
+    velra_test::ScopedEnv tmp("TMPDIR", run.file("tmp").c_str());
+    const std::string data = c.dataHome ? inRun(c.dataHome) : "";
+    const std::string conf = c.configHome ? inRun(c.configHome) : "";
+    velra_test::ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome ? data.c_str() : nullptr);
+    velra_test::ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome ? conf.c_str() : nullptr);
+    const auto before = listing(programFolder);
+
+    ProgramResult r = velra_test::runProgramCapturing({VELRA_RUN_PATH, script}, run.file("cwd"));
+    EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+    const fs::path user = run.path() / c.userFolder;
+    EXPECT_EQ(r.out, (user / "corpus.db3").string() + "\ntrue\n") << c.name;
+    EXPECT_TRUE(fs::exists(user / "userdict.db3")) << c.name;
+    EXPECT_TRUE(fs::exists(user / "log.txt")) << c.name;
+    EXPECT_TRUE(fs::exists(run.path() / c.configFile)) << c.name;
+    EXPECT_TRUE(fs::is_empty(run.path() / "cwd")) << c.name;
+    EXPECT_EQ(listing(programFolder), before) << c.name;
+  }
+}
+
+// --state DIR moves all of it: settings, corpus, study lists and log.
+TEST(VelraRun, StateFolderHoldsAllTheLearnersFiles) {
+  velra_test::TempDir dir;
+  fs::create_directories(dir.path() / "home");
+  fs::create_directories(dir.path() / "cwd");
+  velra_test::ScopedEnv home("HOME", dir.file("home").c_str());
+  const std::string script = dir.file("s.lua");
+  velra_test::writeFile(script,
+                        "print(Settings.getMainDatabasePath())\n"
+                        "print(tostring(UserNotes.addWord(1467640, 1)))\n");
+  ProgramResult r =
+      velra_test::runProgramCapturing({VELRA_RUN_PATH, "--state", dir.file("user"), script}, dir.file("cwd"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir.file("user/corpus.db3") + "\ntrue\n");
+  for (const char* name : {"config.yml", "userdict.db3", "log.txt"})
+    EXPECT_TRUE(fs::exists(dir.path() / "user" / name)) << name;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "home"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
+}
+
+// A failing dictionary ends the update example with exit 1, and stderr names
+// the dictionary and the log; the dictionaries before it have their line.
+TEST(VelraRun, UpdateExampleSaysWhichDictionaryStoppedIt) {
+  velra_test::TempDir dir;
+  fs::create_directories(dir.file("served"));
+  velra_test::writeFile(dir.file("served/JMdict.gz"), "this is no gzip file\n");
+  velra_test::LocalHttpServer server(dir.file("served"));
+  const std::map<std::string, int> addresses = {{"JMDICT", 1},        {"KANJIDICT", 1}, {"TATOEBA", 7},
+                                                {"TATOEBA_AUDIO", 1}, {"KANJI_VG", 2},  {"UNIDIC", 1},
+                                                {"WORDNET_SYN", 1}};
+  std::ostringstream settings;
+  settings << "version: 2\nlog_level: \"info\"\nlog_type: \"file\"\ndictionaries:\n";
+  for (auto const& [name, count] : addresses) {
+    settings << "  " << name << ":\n    urls:\n";
+    for (int i = 0; i < count; ++i)
+      settings << "      - \"" << server.url(name == "JMDICT" ? "JMdict.gz" : "absent") << "\"\n";
+    settings << "    enabled: " << (name == "JMDICT" ? "true" : "false") << "\n    last_update: 0\n";
+  }
+  velra_test::writeFile(dir.file("config.yml"), settings.str());
+  ProgramResult r = velraRun(dir, {std::string(VELRA_TEST_SOURCE_DIR) + "/examples/update.lua"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Update failed\n"));
+  EXPECT_THAT(r.out, HasSubstr("JMdict             absent"));
+  EXPECT_EQ(occurrences(r.err, "  JLPT  "), 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("  JMdict            failed at 0%"));
+  EXPECT_THAT(r.err, HasSubstr("velra-run: the update stopped at JMdict: "));
+  EXPECT_THAT(r.err, HasSubstr("the log is at " + dir.file("state/log.txt")));
+  EXPECT_THAT(r.err, Not(HasSubstr("Tatoeba")));  // disabled: no line
 }
 
 // The README's main job.
@@ -148,50 +366,141 @@ TEST(VelraRun, RunsTheLookupExampleOnTheTestCorpus) {
             "\t1225940\t-\tありがとう\n"
             "\t\tinterjection (kandoushi)\n"
             "\t\tthank you\n"
-            "synonyms of 猫\tネコ\n");
+            "synonyms of 学校\t-\n");  // the test corpus holds 猫's synonyms alone
+}
+
+}  // namespace
+
+namespace {
+
+// A small source folder for scripts/local-corpus: a real JMdict slice and a
+// slice of UniDic's lexicon.
+void writeJmdictAndLexicon(fs::path const& sources) {
+  fs::create_directories(sources);
+  const std::string fixture = std::string(VELRA_TEST_FIXTURES_DIR) + "/grammar/jmdict-slice.xml";
+  ASSERT_EQ(velra_test::runProgram({"/bin/sh", "-c",
+                                    "gzip -c '" + fixture + "' > '" + (sources / "JMdict.gz").string() + "'"}),
+            0);
+  std::ifstream lexicon("/usr/share/mecab/dic/unidic/lex_3_1.csv", std::ios::binary);
+  std::ofstream slice(sources / "lex_3_1.csv", std::ios::binary);
+  std::string line;
+  for (int kept = 0; std::getline(lexicon, line) && kept < 2000;) {
+    const std::string surface = line.substr(0, line.find(','));
+    if (surface == "食べる" || surface == "猫" || surface == "は" || line.size() % 97 == 0) {
+      slice << line << '\n';
+      ++kept;
+    }
+  }
+}
+
+// Tatoeba's files in `folder`, bzip2'd as published; the links and English
+// sentences only when `withTranslations`.
+void writeTatoeba(fs::path const& folder, std::string const& sentence, bool withTranslations) {
+  fs::create_directories(folder);
+  std::string script = "cd '" + folder.string() + "' && printf '100\\tjpn\\t" + sentence +
+                       "\\n' | bzip2 > jpn_sentences.tsv.bz2 && printf '100\\t200\\t猫{猫} が 好き{好きです}\\n' "
+                       "> jpn_indices.csv && tar cjf jpn_indices.tar.bz2 jpn_indices.csv && rm jpn_indices.csv";
+  if (withTranslations)
+    script += " && printf '200\\teng\\tI like cats.\\n' | bzip2 > eng_sentences.tsv.bz2"
+              " && printf '100\\t200\\n' | bzip2 > jpn-eng_links.tsv.bz2";
+  ASSERT_EQ(velra_test::runProgram({"/bin/sh", "-c", script}), 0);
+}
+
+ProgramResult localCorpus(velra_test::TempDir const& dir, std::string const& sources, std::string const& out) {
+  return velra_test::runProgramCapturing({"/usr/bin/python3", std::string(VELRA_TEST_SOURCE_DIR) + "/scripts/local-corpus",
+                                          "--sources", sources, "--out", out, "--velra-run", VELRA_RUN_PATH},
+                                         dir.path().string());
+}
+
+ProgramResult lookupExample(velra_test::TempDir const& dir, std::string const& out) {
+  return velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--config", out + "/config.yml", "--db", out + "/corpus.db3", "--state", out,
+       std::string(VELRA_TEST_SOURCE_DIR) + "/examples/lookup.lua"},
+      dir.path().string());
 }
 
 }  // namespace
 
 // The main job end to end: scripts/local-corpus builds a corpus from local
 // sources (a real JMdict slice, a slice of UniDic's lexicon, Debian's
-// KANJIDIC2), served on 127.0.0.1, and the lookup example finds a word in it.
+// KANJIDIC2, Tatoeba files in two folders), served on 127.0.0.1, with one
+// line per dictionary on the terminal, and the lookup example finds a word
+// in it.
 TEST(LocalCorpus, BuildsFromLocalSourcesAndTheLookupExampleFindsAWord) {
   velra_test::TempDir dir;
-  const std::filesystem::path sources = dir.path() / "sources";
-  std::filesystem::create_directories(sources);
-  const std::string fixture = std::string(VELRA_TEST_FIXTURES_DIR) + "/grammar/jmdict-slice.xml";
-  ASSERT_EQ(velra_test::runProgram({"/bin/sh", "-c",
-                                    "gzip -c '" + fixture + "' > '" + (sources / "JMdict.gz").string() + "'"}),
-            0);
-  {
-    std::ifstream lexicon("/usr/share/mecab/dic/unidic/lex_3_1.csv", std::ios::binary);
-    std::ofstream slice(sources / "lex_3_1.csv", std::ios::binary);
-    std::string line;
-    for (int kept = 0; std::getline(lexicon, line) && kept < 2000;) {
-      const std::string surface = line.substr(0, line.find(','));
-      if (surface == "食べる" || surface == "猫" || surface == "は" || line.size() % 97 == 0) {
-        slice << line << '\n';
-        ++kept;
-      }
-    }
-  }
+  const fs::path sources = dir.path() / "sources";
+  writeJmdictAndLexicon(sources);
+  // The first folder in name order lacks the translations: the files of one
+  // run come from the folder that holds them all.
+  writeTatoeba(sources / "tatoeba" / "a-full", "犬です。", false);
+  writeTatoeba(sources / "tatoeba" / "b-sample", "猫が好きです。", true);
   const std::string out = (dir.path() / "out").string();
-  ProgramResult built = velra_test::runProgramCapturing(
-      {"/usr/bin/python3", std::string(VELRA_TEST_SOURCE_DIR) + "/scripts/local-corpus", "--sources", sources.string(),
-       "--out", out, "--velra-run", VELRA_RUN_PATH},
-      dir.path().string());
+  ProgramResult built = localCorpus(dir, sources.string(), out);
   ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
-  EXPECT_THAT(built.out, HasSubstr("sources: JMDICT, KANJIDICT, UNIDIC"));
+  EXPECT_THAT(built.out, HasSubstr("sources: JMDICT, KANJIDICT, TATOEBA, UNIDIC"));
+  EXPECT_THAT(built.out, HasSubstr("Tatoeba files from: " + (sources / "tatoeba" / "b-sample").string() + "\n"));
   EXPECT_THAT(built.out, HasSubstr("Update complete"));
   EXPECT_THAT(built.out, HasSubstr("JMdict             present"));
+  EXPECT_THAT(built.out, HasSubstr("Tatoeba            present"));
   EXPECT_THAT(built.out, HasSubstr("UniDic             present"));
-  EXPECT_TRUE(std::filesystem::exists(out + "/unidic-mecab/sys.dic"));
+  EXPECT_TRUE(fs::exists(out + "/unidic-mecab/sys.dic"));
 
-  ProgramResult lookup = velra_test::runProgramCapturing(
-      {VELRA_RUN_PATH, "--config", out + "/config.yml", "--db", out + "/corpus.db3", "--state", out,
-       std::string(VELRA_TEST_SOURCE_DIR) + "/examples/lookup.lua"},
-      dir.path().string());
+  // One finished line per dictionary that ran (not a live one: stderr is no
+  // terminal here), and none for those left out.
+  for (const char* name : {"JLPT", "JMdict", "Tatoeba", "KANJIDIC2", "UniDic"}) {
+    const std::string line = "\n  " + std::string(name) + std::string(17 - std::strlen(name) + 1, ' ') + "100%  ";
+    EXPECT_EQ(occurrences("\n" + built.err, line), 1) << name << "\n" << built.err;
+  }
+  EXPECT_THAT(built.err, testing::ContainsRegex("\n  JMdict +100%  [0-9,]+ rows  [0-9.]+ s\n"));
+  EXPECT_EQ(occurrences(built.err, "\n  indexes "), 1) << built.err;
+  EXPECT_THAT(built.err, Not(HasSubstr("KanjiVG  ")));
+  EXPECT_THAT(built.err, HasSubstr("left out: KanjiVG: needs kanjivg-all.zip and kanjivg.xml.gz"));
+  EXPECT_THAT(built.err, Not(HasSubstr("Settings at")));
+  EXPECT_THAT(built.err, Not(HasSubstr("\r")));
+
+  ProgramResult lookup = lookupExample(dir, out);
   EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
   EXPECT_THAT(lookup.out, HasSubstr("食べる"));
+  SQLite::Database corpus(out + "/corpus.db3");
+  EXPECT_EQ(corpus.execAndGet("SELECT group_concat(example) FROM TatoebaJPNExamples").getString(), "猫が好きです。");
+  EXPECT_EQ(corpus.execAndGet("SELECT group_concat(example) FROM TatoebaENGExamples").getString(), "I like cats.");
+}
+
+// A --sources that is no folder, or a folder without JMdict, builds nothing
+// and ends non-zero with what was looked for.
+TEST(LocalCorpus, RejectsSourcesWithoutJmdict) {
+  velra_test::TempDir dir;
+  fs::create_directories(dir.path() / "empty" / "sub");
+  velra_test::writeFile(dir.path() / "file", "not a folder\n");
+  struct Case {
+    std::string sources;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {dir.file("missing"), 2, "local-corpus: --sources " + dir.file("missing") + " is not a folder\n"},
+      {dir.file("file"), 2, "local-corpus: --sources " + dir.file("file") + " is not a folder\n"},
+      {dir.file("empty"), 1, "local-corpus: no JMdict.gz in " + dir.file("empty") + " or its subfolders"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult r = localCorpus(dir, c.sources, dir.file("out"));
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.sources << "\n" << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err)) << c.sources;
+    EXPECT_FALSE(fs::exists(dir.file("out"))) << c.sources;
+  }
+}
+
+// The README's lookup example on a corpus with the real WordNet list: the
+// word it asks about has synonyms there.
+TEST(LocalCorpus, RealDataLookupExampleShowsSynonyms) {
+  VELRA_REQUIRE_DATA_FILE(wordnet, "wnjpn/wnjpn-syn-database.1.0.zip");
+  velra_test::TempDir dir;
+  const fs::path sources = dir.path() / "sources";
+  writeJmdictAndLexicon(sources);
+  fs::create_symlink(wordnet, sources / "wnjpn-syn-database.1.0.zip");
+  const std::string out = (dir.path() / "out").string();
+  ProgramResult built = localCorpus(dir, sources.string(), out);
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  ProgramResult lookup = lookupExample(dir, out);
+  EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
+  EXPECT_THAT(lookup.out, HasSubstr("\nsynonyms of 学校\t学院\n"));
 }

@@ -1,24 +1,55 @@
 // velra-run [--config FILE] [--db FILE] [--state DIR] SCRIPT.lua
 //
-// Starts the library with the given paths, runs the script in its shared Lua
-// state, and shuts down. Exits 0 when the script loaded (an error while it
-// runs is logged, as for any host), 1 when it could not be loaded, 2 on a
-// usage error.
+// Starts the library with the learner's folders, checks the corpus, runs the
+// script in the library's shared Lua state and shuts down. A script that
+// cannot be loaded or that fails while running is reported on stderr with
+// its Lua position (and traceback); the exit status tells which (see kUsage).
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 
-#include "luabind/lua_script_executor.h"
+#include <lauxlib.h>
+
+#include "luabind/lua_context.h"
+#include "settings/paths.h"
+#include "tinylog/tinylog.h"
+#include "update_watch.h"
 #include "velra_runtime.h"
 
+extern "C" {
+extern const char settings_BasicSettingsData[];
+extern const char settings_BasicSettingsEnd[];
+}
+
 namespace {
+
+namespace fs = std::filesystem;
+
+enum ExitCode : int {
+  kRan = 0,
+  kNotLoaded = 1,
+  kBadCommandLine = 2,
+  kFailedWhileRunning = 3,
+  kUnusableFiles = 4,
+};
 
 struct Options {
   std::string configPath;
   std::string mainDbPath;
   std::string stateDir;
   std::string script;
+  bool help = false;
 };
 
 struct PathOption {
@@ -32,7 +63,22 @@ constexpr PathOption kPathOptions[] = {
     {"--state", &Options::stateDir},
 };
 
-const char kUsage[] = "usage: velra-run [--config FILE] [--db FILE] [--state DIR] SCRIPT.lua\n";
+const char kUsage[] =
+    "usage: velra-run [--config FILE] [--db FILE] [--state DIR] SCRIPT.lua\n"
+    "       velra-run --help\n"
+    "\n"
+    "Runs SCRIPT.lua in the library's Lua interpreter.\n"
+    "\n"
+    "  --state DIR    the learner's folder: study lists and lookup log (userdict.db3),\n"
+    "                 the log (log.txt), profiler reports, and the corpus and the\n"
+    "                 settings unless given below. Default: $XDG_DATA_HOME/velra\n"
+    "                 (~/.local/share/velra)\n"
+    "  --db FILE      the corpus. Default: corpus.db3 in the learner's folder\n"
+    "  --config FILE  the settings. Default: DIR/config.yml with --state, else\n"
+    "                 $XDG_CONFIG_HOME/velra/config.yml (~/.config/velra/config.yml)\n"
+    "\n"
+    "Exit status: 0 the script ran, 1 it could not be loaded, 2 a bad command line,\n"
+    "3 it failed while running, 4 the corpus or the learner's folder is not usable.\n";
 
 const PathOption* findOption(const char* arg) {
   for (const PathOption& option : kPathOptions) {
@@ -44,7 +90,11 @@ const PathOption* findOption(const char* arg) {
 // False with a message on stderr when the command line is not usable.
 bool parseArguments(int argc, char** argv, Options& options) {
   int i = 1;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      options.help = true;
+      return true;
+    }
     const PathOption* option = findOption(argv[i]);
     if (!option) {
       std::fprintf(stderr, "velra-run: unknown option %s\n", argv[i]);
@@ -61,26 +111,212 @@ bool parseArguments(int argc, char** argv, Options& options) {
   return true;
 }
 
+// An XDG base folder: the variable when it holds an absolute path, else
+// `fallback` under the home folder; empty when there is no home either.
+std::string baseFolder(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  if (value && value[0] == '/') return value;
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0] != '\0') {
+    home = h;
+  } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+    home = entry->pw_dir;
+  }
+  return home.empty() ? std::string() : (fs::path(home) / fallback).string();
+}
+
+struct Paths {
+  std::string userDir;
+  std::string configPath;
+  std::string mainDbPath;
+  bool dbGiven = false;
+};
+
+std::optional<Paths> resolvePaths(Options const& options) {
+  Paths paths;
+  paths.userDir = options.stateDir;
+  if (paths.userDir.empty()) {
+    const std::string data = baseFolder("XDG_DATA_HOME", ".local/share");
+    if (data.empty()) return std::nullopt;
+    paths.userDir = (fs::path(data) / "velra").string();
+  }
+  paths.configPath = options.configPath;
+  if (paths.configPath.empty()) {
+    if (!options.stateDir.empty()) {
+      paths.configPath = (fs::path(options.stateDir) / "config.yml").string();
+    } else {
+      const std::string config = baseFolder("XDG_CONFIG_HOME", ".config");
+      if (config.empty()) return std::nullopt;
+      paths.configPath = (fs::path(config) / "velra" / "config.yml").string();
+    }
+  }
+  paths.dbGiven = !options.mainDbPath.empty();
+  paths.mainDbPath = paths.dbGiven ? options.mainDbPath : (fs::path(paths.userDir) / "corpus.db3").string();
+  return paths;
+}
+
+bool makeFolder(fs::path const& folder) {
+  if (folder.empty()) return true;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (fs::is_directory(folder)) return true;
+  std::fprintf(stderr, "velra-run: cannot make the folder %s: %s\n", folder.c_str(),
+               (ec ? ec : std::make_error_code(std::errc::not_a_directory)).message().c_str());
+  return false;
+}
+
+// A settings file made by the tool starts from the library's defaults with
+// the log at info: at debug a single large analysis writes hundreds of MB.
+bool writeDefaultSettings(std::string const& path) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) return true;
+  std::string text(settings_BasicSettingsData, settings_BasicSettingsEnd);
+  const std::string debug = "\nlog_level: \"debug\"";
+  if (std::size_t at = text.find(debug); at != std::string::npos)
+    text.replace(at, debug.size(), "\nlog_level: \"info\"");
+  const std::string part = path + ".tmp";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) {
+      std::fprintf(stderr, "velra-run: cannot write the settings file %s\n", path.c_str());
+      fs::remove(part, ec);
+      return false;
+    }
+  }
+  fs::rename(part, path, ec);
+  if (ec) {
+    std::fprintf(stderr, "velra-run: cannot write the settings file %s: %s\n", path.c_str(), ec.message().c_str());
+    fs::remove(part, ec);
+    return false;
+  }
+  return true;
+}
+
+// Says on stderr why the file is no corpus; true when it is one (or
+// missing, which makes a new one).
+bool checkCorpus(std::string const& path, bool given) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) {
+    if (given) std::fprintf(stderr, "velra-run: no corpus at %s: a new empty one is made\n", path.c_str());
+    return true;
+  }
+  if (fs::is_directory(status)) {
+    std::fprintf(stderr, "velra-run: %s is a folder, not a corpus\n", path.c_str());
+    return false;
+  }
+  sqlite3* db = nullptr;
+  std::string problem;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    problem = db ? sqlite3_errmsg(db) : "cannot open it";
+  } else {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) != SQLITE_OK) {
+      problem = sqlite3_errmsg(db);
+    } else if (sqlite3_step(statement) != SQLITE_ROW) {
+      problem = sqlite3_errmsg(db);
+    } else {
+      const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      if (!answer || std::strcmp(answer, "ok") != 0) problem = answer ? answer : "the check gave no answer";
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "velra-run: %s is not a usable corpus: %s\n", path.c_str(), problem.c_str());
+  return false;
+}
+
+// Message handler of the script's run: the error with a traceback.
+int traceback(lua_State* L) {
+  const char* message = lua_tostring(L, 1);
+  if (!message) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
+    message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  luaL_traceback(L, L, message, 1);
+  return 1;
+}
+
+std::string errorText(lua_State* L) {
+  const char* text = lua_tostring(L, -1);
+  return text ? text : "(error object is not a string)";
+}
+
+void pointAtTheLog() {
+  const std::string log = Settings::getStatePath("log.txt");
+  std::error_code ec;
+  if (fs::exists(log, ec)) std::fprintf(stderr, "velra-run: the log is at %s\n", log.c_str());
+}
+
+// Loads and runs the script in the shared state, under its mutex, as the
+// library's runner does, but keeps the errors for the terminal.
+int runScript(std::string const& script) {
+  LuaScripting::LuaContextManager& context = LuaScripting::LuaContextManager::getInstance();
+  std::lock_guard lock(context.mutex);
+  lua_State* L = context.getLuaState();
+  const int base = lua_gettop(L);
+  VelraRun::installWatchedUpdate(L);
+  lua_pushcfunction(L, traceback);
+  if (luaL_loadfilex(L, script.c_str(), nullptr) != LUA_OK) {
+    const std::string error = errorText(L);
+    lua_settop(L, base);
+    VLOG_INFO("Lua Load Error: {}\n", error);
+    std::fprintf(stderr, "velra-run: could not load %s: %s\n", script.c_str(), error.c_str());
+    return kNotLoaded;
+  }
+  const int status = lua_pcall(L, 0, 0, base + 1);
+  if (status != LUA_OK) {
+    const std::string error = errorText(L);
+    lua_settop(L, base);
+    VLOG_INFO("Lua Error: {}\n", error);
+    std::fflush(stdout);
+    std::fprintf(stderr, "velra-run: %s failed while running:\n%s\n", script.c_str(), error.c_str());
+    pointAtTheLog();
+    return kFailedWhileRunning;
+  }
+  lua_settop(L, base);
+  return kRan;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!parseArguments(argc, argv, options)) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return kBadCommandLine;
   }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kRan;
+  }
+  const std::optional<Paths> paths = resolvePaths(options);
+  if (!paths) {
+    std::fputs("velra-run: no home folder to keep the learner's files in: set HOME or give --state DIR\n", stderr);
+    return kBadCommandLine;
+  }
+  if (!makeFolder(paths->userDir) || !makeFolder(fs::path(paths->configPath).parent_path()) ||
+      !makeFolder(fs::path(paths->mainDbPath).parent_path()) ||
+      !writeDefaultSettings(paths->configPath)) {
+    return kUnusableFiles;
+  }
+  if (!checkCorpus(paths->mainDbPath, paths->dbGiven)) return kUnusableFiles;
+
   VelraCoreConfig config;
-  config.configPath = options.configPath;
-  config.mainDbPath = options.mainDbPath;
-  config.stateDir = options.stateDir;
+  config.configPath = paths->configPath;
+  config.mainDbPath = paths->mainDbPath;
+  config.userDbDir = paths->userDir;
+  config.stateDir = paths->userDir;
   velraCoreInit(config);
-  bool loaded = false;
+  int code = kRan;
   try {
-    loaded = runScriptFromTextFile(options.script.c_str());
+    code = runScript(options.script);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velra-run: %s\n", e.what());
+    std::fprintf(stderr, "velra-run: could not start the interpreter: %s\n", e.what());
+    code = kNotLoaded;
   }
-  if (!loaded) std::fprintf(stderr, "velra-run: could not load %s\n", options.script.c_str());
   velraCoreShutdown();
-  return loaded ? 0 : 1;
+  return code;
 }
