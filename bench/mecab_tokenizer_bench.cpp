@@ -1,14 +1,18 @@
 // The MeCab tokenizer on real Japanese text with the real JMdict-layout
 // entries and Debian's UniDic MeCab dictionary; the tagger is made and the
 // surface index built before timing. Floor, in the same run:
-// mecab_sparse_tonode2 on the same lines with a walk of the node list.
+// mecab_sparse_tonode2 on the same lines with a walk of the node list, also
+// timed beside the engine inside its own benchmark for the ratio.
 // Also the Lua Tokenizer.words per line, and apart: making a tokenizer on
 // the shared model, and the UniDic probe every Lua call makes.
 #include <benchmark/benchmark.h>
 
 #include <mecab.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "dicts/dict_mgmt.h"
@@ -84,14 +88,37 @@ void BM_TokenizeWithoutDictionary(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeWithoutDictionary)->Unit(benchmark::kMillisecond);
 
+double secondsOf(const std::function<void()>& pass) {
+  const auto started = std::chrono::steady_clock::now();
+  pass();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The engine with the JMdict marking, merging or not. x_raw_mecab: the
+// engine's pass over raw MeCab's, the best of three of each taken after the
+// timed loop, in this run (target with merging: 2).
 void BM_Tokenize(benchmark::State& state) {
   Fixture& f = fixture();
   const Tokenizer::MeCabTokenizer tokenizer({f.folder, state.range(0) != 0, 6}, &f.dict);
   std::size_t tokens = 0;
-  for (auto _ : state)
+  auto enginePass = [&] {
     for (const auto& line : f.data.text.lines) tokens += tokenizer.tokenize(line).size();
+  };
+  auto rawPass = [&] {
+    for (const auto& line : f.data.text.lines)
+      for (const mecab_node_t* node = mecab_sparse_tonode2(f.raw, line.data(), line.size()); node; node = node->next)
+        tokens += node->length;
+  };
+  for (auto _ : state) enginePass();
+  double engine = 1e300, raw = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    engine = std::min(engine, secondsOf(enginePass));
+    raw = std::min(raw, secondsOf(rawPass));
+  }
   benchmark::DoNotOptimize(tokens);
   perLine(state, f);
+  state.counters["x_raw_mecab"] = engine / raw;
+  if (state.range(0) != 0) state.counters["target_x"] = 2;
 }
 BENCHMARK(BM_Tokenize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

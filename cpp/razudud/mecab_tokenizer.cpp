@@ -29,7 +29,7 @@ constexpr ClassRange kClassRanges[] = {
     {0xFF00, 0xFF0F, kPunctuation},
 };
 
-int classOf(const std::u32string& text) {
+int classOf(std::u32string_view text) {
   if (text.empty()) return kOther;
   for (const ClassRange& range : kClassRanges)
     if (text[0] >= range.first && text[0] <= range.last) return range.charClass;
@@ -70,12 +70,22 @@ std::size_t countCodePoints(std::string_view text, std::size_t& at, std::size_t 
 }
 
 // The feature up to its first comma, without measuring the whole string
-// (UniDic's run to some 150 bytes).
-std::string firstField(const char* feature) {
+// (UniDic's run to some 150 bytes). A view into the node, valid until the
+// tagger parses again.
+std::string_view firstField(const char* feature) {
   if (!feature) return {};
   const char* comma = std::strchr(feature, ',');
-  return comma ? std::string(feature, static_cast<std::size_t>(comma - feature)) : std::string(feature);
+  return comma ? std::string_view(feature, static_cast<std::size_t>(comma - feature)) : std::string_view(feature);
 }
+
+// Each token's code points once, in one buffer; a span of tokens is a view.
+struct TokenText {
+  std::u32string all;
+  std::vector<std::size_t> begins;  // one per token, then the end
+  std::u32string_view span(std::size_t h, std::size_t o) const {
+    return std::u32string_view(all).substr(begins[h], begins[o + 1] - begins[h]);
+  }
+};
 
 }  // namespace
 
@@ -97,7 +107,9 @@ class MeCabTokenizer::Impl {
   Impl& operator=(const Impl&) = delete;
 
   std::vector<Token> tokenize(std::string_view text) const;
-  void mergeCompounds(std::vector<Token>& tokens, const std::vector<std::string>& features) const;
+  void mergeCompounds(std::vector<Token>& tokens, const std::vector<std::string_view>& features,
+                      const TokenText& decoded) const;
+  void assignIds(std::vector<Token>& tokens) const;
 
   Options options;
   const ITokenizerDict* dict;
@@ -106,11 +118,6 @@ class MeCabTokenizer::Impl {
   std::string error;
 
  private:
-  void mark(Token& token, const std::u32string& decoded) const {
-    if (!dict) return;
-    token.known = dict->contains(decoded);
-    if (token.known && !dict->keepsDefaultLookupId()) token.dict_id = dict->lookupId(decoded);
-  }
 };
 
 std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
@@ -123,7 +130,8 @@ std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
     return {};
   }
   std::vector<Token> tokens;
-  std::vector<std::string> features;
+  std::vector<std::string_view> features;
+  TokenText decoded;
   std::size_t at = 0, count = 0;
   for (; node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
@@ -135,6 +143,8 @@ std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
       count += countCodePoints(text, at, offset - at);
       gap.end = count;
       gap.char_class = kPunctuation;
+      decoded.begins.push_back(decoded.all.size());
+      decoded.all += UnicodeConvert::detail::utf8ToUtf32(gap.text);
       tokens.push_back(std::move(gap));
       features.emplace_back();
     }
@@ -144,44 +154,61 @@ std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
     at = offset;
     count += countCodePoints(text, at, node->length);
     token.end = count;
-    const std::u32string decoded = UnicodeConvert::detail::utf8ToUtf32(token.text);
-    token.char_class = classOf(decoded);
-    mark(token, decoded);
+    const std::size_t begin = decoded.all.size();
+    decoded.begins.push_back(begin);
+    decoded.all += UnicodeConvert::detail::utf8ToUtf32(token.text);
+    const std::u32string_view own = std::u32string_view(decoded.all).substr(begin);
+    token.char_class = classOf(own);
+    if (dict) token.known = dict->contains(own);
     tokens.push_back(std::move(token));
     features.push_back(firstField(node->feature));
   }
-  if (options.merge_compounds && dict) mergeCompounds(tokens, features);
+  decoded.begins.push_back(decoded.all.size());
+  if (!dict) return tokens;
+  if (options.merge_compounds) mergeCompounds(tokens, features, decoded);
+  assignIds(tokens);
   return tokens;
 }
 
-void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
-                                          const std::vector<std::string>& features) const {
-  const std::vector<std::string>& refused = mergeRefusedPos();
-  auto isRefused = [&](std::size_t o) {
-    return o < features.size() && !refused.empty() &&
-           std::find(refused.begin(), refused.end(), features[o]) != refused.end();
-  };
-  // Each token's code points once; spans are views into one buffer.
-  std::u32string all;
-  std::vector<std::size_t> begins;
-  for (const Token& token : tokens) {
-    begins.push_back(all.size());
-    all += UnicodeConvert::detail::utf8ToUtf32(token.text);
+// Ids come last, once per distinct known surface: tokens that a compound
+// swallows need none, and a sentence repeats its words.
+void MeCabTokenizer::Impl::assignIds(std::vector<Token>& tokens) const {
+  std::vector<std::pair<std::string_view, std::optional<std::uint32_t>>> seen;
+  for (Token& token : tokens) {
+    if (!token.known) continue;
+    if (dict->keepsDefaultLookupId()) return;
+    auto hit = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == token.text; });
+    if (hit != seen.end()) {
+      token.dict_id = hit->second;
+      continue;
+    }
+    token.dict_id = dict->lookupId(UnicodeConvert::detail::utf8ToUtf32(token.text));
+    seen.emplace_back(token.text, token.dict_id);
   }
-  begins.push_back(all.size());
-  const std::u32string_view buffer(all);
-  auto span = [&](std::size_t h, std::size_t o) { return buffer.substr(begins[h], begins[o + 1] - begins[h]); };
+}
 
+void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
+                                          const std::vector<std::string_view>& features,
+                                          const TokenText& decoded) const {
+  // Per token, once: whether its part of speech refuses to end a compound,
+  // and whether it holds a code point that lets a span merge.
+  const std::vector<std::string>& refused = mergeRefusedPos();
+  std::vector<char> refusesEnd(tokens.size()), mergeScript(tokens.size());
+  for (std::size_t o = 0; o < tokens.size(); ++o) {
+    refusesEnd[o] = o < features.size() && std::find(refused.begin(), refused.end(), features[o]) != refused.end();
+    mergeScript[o] = holdsMergeScript(decoded.span(o, o));
+  }
   std::vector<Token> merged;
   merged.reserve(tokens.size());
   std::size_t h = 0;
   while (h < tokens.size()) {
     std::size_t best = h;
     const std::size_t limit = std::min(h + options.max_compound_tokens, tokens.size());
+    bool script = mergeScript[h];
     for (std::size_t o = h + 1; o < limit; ++o) {
-      if (isRefused(o)) continue;  // the span may still grow past the particle
-      const std::u32string_view cur = span(h, o);
-      if (holdsMergeScript(cur) && dict->contains(cur)) best = o;
+      script = script || mergeScript[o];
+      if (refusesEnd[o]) continue;  // the span may still grow past the particle
+      if (script && dict->contains(decoded.span(h, o))) best = o;
     }
     if (best == h) {
       merged.push_back(std::move(tokens[h]));
@@ -193,7 +220,6 @@ void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
     joined.start = tokens[h].start;
     joined.end = tokens[best].end;
     joined.known = true;
-    if (!dict->keepsDefaultLookupId()) joined.dict_id = dict->lookupId(span(h, best));
     joined.char_class = tokens[h].char_class;
     merged.push_back(std::move(joined));
     h = best + 1;

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 
 #include "metrics/metrics.h"
+#include "razudud/surface_set.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
 
@@ -15,27 +15,12 @@ namespace Tokenizer {
 
 namespace {
 
-// Hashes and compares owned strings and spans alike, so a probe needs no copy.
-// Not noexcept on purpose: libstdc++ then keeps each node's hash code, as it
-// does for std::hash of strings, and a probe compares codes before texts.
-struct SpanHash {
-  using is_transparent = void;
-  std::size_t operator()(std::u32string_view text) const {
-    return std::hash<std::u32string_view>{}(text);
-  }
-};
-
-struct SpanEqual {
-  using is_transparent = void;
-  bool operator()(std::u32string_view a, std::u32string_view b) const noexcept { return a == b; }
-};
-
 struct SurfaceIndex {
   std::once_flag built;
   // Set once the build has finished: probes then skip call_once, which
   // always enters the threads library.
   std::atomic<bool> ready{false};
-  std::unordered_set<std::u32string, SpanHash, SpanEqual> forms;
+  SurfaceSet forms;
   bool hasForms = false;
 };
 
@@ -47,12 +32,13 @@ SurfaceIndex& surfaceIndex() {
 void buildSurfaceIndex(SurfaceIndex& index, Search::DictSearch::JMDICT& jmdict) {
   VELRA_TIMED_AS("buildSurfaceIndex");
   const auto started = std::chrono::steady_clock::now();
-  const std::vector<std::string> all = jmdict.all_surface_forms();
-  index.forms.reserve(all.size());
-  for (const std::string& form : all) {
-    std::u32string decoded = UnicodeConvert::detail::utf8ToUtf32(form);
-    if (!decoded.empty()) index.forms.insert(std::move(decoded));
+  std::vector<std::u32string> decoded;
+  {
+    const std::vector<std::string> all = jmdict.all_surface_forms();
+    decoded.reserve(all.size());
+    for (const std::string& form : all) decoded.push_back(UnicodeConvert::detail::utf8ToUtf32(form));
   }
+  index.forms.assign(decoded);
   index.hasForms = !index.forms.empty();
   const double ms = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                             std::chrono::steady_clock::now() - started)
@@ -92,7 +78,7 @@ bool JMDictTokenizerDict::contains(std::u32string_view text) const {
     std::call_once(index.built, [&] { buildSurfaceIndex(index, *jmdict); });
     index.ready.store(true, std::memory_order_release);
   }
-  if (index.hasForms) return index.forms.find(text) != index.forms.end();
+  if (index.hasForms) return index.forms.contains(text);
   const std::string word = utf8Of(text);
   if (word.empty()) return false;
   return !jmdict->id_by_kanji(word).empty() || !jmdict->id_by_reading(word).empty();
