@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "corpus/connection_hold.h"
 #include "corpus/corpus_tables.h"
 #include "corpus/database_error_log.h"
 #include "corpus/english_text_index.h"
@@ -188,6 +189,7 @@ void CorpusAccessPoint::dropAll() {
   VELRA_TIMED_AS("dropAll");
   const Maintenance maintenance(*this);
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
   try {
     const auto kinds = tableKinds(*db_);
     SQLite::Statement list(*db_, kListTables);
@@ -213,6 +215,7 @@ void CorpusAccessPoint::vacuum() {
   const Maintenance maintenance(*this);
   VLOG_DEBUG("Vacuuming the database\n");
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
   try {
     db_->exec("VACUUM;");
     db_->exec("PRAGMA wal_checkpoint;");
@@ -231,6 +234,7 @@ void CorpusAccessPoint::dropTable(const char* name) {
   const std::string requested = name ? name : "";
   VLOG_DEBUG("Deleting content of the table {0}\n", requested);
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
   try {
     const std::string table = catalogueTableName(*db_, requested);
     if (table.empty()) return;
@@ -258,6 +262,7 @@ void CorpusAccessPoint::dropIndex() {
   const Maintenance maintenance(*this);
   VLOG_DEBUG("Removing all indexes in the database\n");
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
   try {
     const auto names = listNames(*db_, "SELECT name FROM sqlite_master WHERE type = 'index';");
     for (const std::string& index : names) VLOG_DEBUG("Found index {}\n", index);

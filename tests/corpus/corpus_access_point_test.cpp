@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "settings/paths.h"
+#include "support/child_process.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
@@ -385,6 +392,57 @@ TEST(CorpusAccessPoint, MergeKeepsTheIndexUnlessItReplacesSentencesOrLinks) {
     EXPECT_TRUE(corpus.mergeDatabase(source));
     EXPECT_EQ(textIndexTables(main), c.kept ? kTextIndexTables : std::set<std::string>{});
   }
+}
+
+
+// --- maintenance on a connection that other threads use ----------------------
+
+// The error text of each failed maintenance statement is its own, while
+// other threads keep failing statements of their own on the connection.
+TEST(CorpusAccessPoint, MaintenanceErrorsStayTheirOwnWhileOtherThreadsFail) {
+  TempDir dir;
+  CorpusAccessPoint corpus(dir.file("corpus.db3"));  // no registry table: every index is skipped
+  const auto db = corpus.database();
+  ASSERT_TRUE(db);
+  db->exec("CREATE TABLE Keyed (name TEXT UNIQUE);");  // its index cannot be dropped
+  corpus.ensureIndexes();
+  tinylog::Capture cap;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> others;
+  for (int i = 0; i < 4; ++i) {
+    others.emplace_back([&] {
+      while (!stop.load()) {
+        try {
+          db->exec("SELECT no_such_column FROM GlobalEvents;");
+        } catch (const SQLite::Exception&) {
+        }
+      }
+    });
+  }
+  for (int round = 0; round < 20; ++round) {
+    corpus.ensureIndexes();
+    for (int i = 0; i < 10; ++i) corpus.dropIndex();
+  }
+  stop = true;
+  for (auto& t : others) t.join();
+  std::size_t skipped = 0, refused = 0;
+  for (const auto& text : cap.texts(tinylog::debug)) {
+    if (text.rfind("ensureIndexes: skipped (", 0) == 0) {
+      ++skipped;
+      const auto on = text.find(" ON ");
+      const std::string table = text.substr(on + 4, text.find('(', on) - on - 4);
+      EXPECT_EQ(text.rfind("ensureIndexes: skipped (no such table: main." + table + "): ", 0), 0u) << text;
+    } else if (text.rfind("Exception: ", 0) == 0) {
+      ++refused;
+      EXPECT_EQ(text.rfind("Exception: index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped at "
+                           "dropIndex ",
+                           0),
+                0u)
+          << text;
+    }
+  }
+  EXPECT_EQ(skipped, 20u * 44u);
+  EXPECT_EQ(refused, 200u);
 }
 
 }  // namespace
