@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "corpus/connection_hold.h"
 #include "settings/paths.h"
 #include "support/child_process.h"
 #include "support/settings_env.h"
@@ -412,6 +413,9 @@ TEST(CorpusAccessPoint, MaintenanceErrorsStayTheirOwnWhileOtherThreadsFail) {
   for (int i = 0; i < 4; ++i) {
     others.emplace_back([&] {
       while (!stop.load()) {
+        // Each of these reads its own error under the hold too; between two
+        // of them the maintenance thread may take the connection.
+        const Razudud::ConnectionHold hold(*db);
         try {
           db->exec("SELECT no_such_column FROM GlobalEvents;");
         } catch (const SQLite::Exception&) {
