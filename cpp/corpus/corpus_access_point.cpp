@@ -312,6 +312,7 @@ bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
   const Maintenance maintenance(*this);
   VLOG_DEBUG("Merging the database {}\n", path);
   if (!connected(db_)) return false;
+  const ConnectionHold hold(*db_);
   if (refusedAsReadOnly(*db_, "mergeDatabase")) return false;
   bool merged = true;
   try {
