@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "corpus/connection_hold.h"
+#include "corpus/corpus_open.h"
 #include "corpus/corpus_tables.h"
 #include "corpus/database_error_log.h"
 #include "corpus/english_text_index.h"
@@ -25,6 +27,10 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kConnectionPragmas =
     "PRAGMA main.page_size=8192;PRAGMA main.cache_size=-307200;PRAGMA main.synchronous=NORMAL;"
     "PRAGMA foreign_keys=OFF;PRAGMA main.journal_mode=WAL;PRAGMA main.temp_store=MEMORY;"
+    "PRAGMA main.mmap_size=268435456;";
+// The same without the journal mode, which a read-only file keeps as it is.
+constexpr const char* kReadingPragmas =
+    "PRAGMA main.cache_size=-307200;PRAGMA foreign_keys=OFF;PRAGMA main.temp_store=MEMORY;"
     "PRAGMA main.mmap_size=268435456;";
 
 bool connected(const std::shared_ptr<SQLite::Database>& db) {
@@ -153,6 +159,13 @@ CorpusAccessPoint::CorpusAccessPoint(const std::string& path) {
   const std::string file = path.empty() ? Settings::getMainDatabasePath() : path;
   VLOG_DEBUG("Creating the database '{}'\n", file);
   try {
+    // Where it cannot be written (a system-wide install, a read-only medium)
+    // a read-write open could not even read a WAL corpus.
+    if (!corpusWritable(file)) {
+      db_ = openCorpusReadOnly(file, kBusyTimeoutMs);
+      db_->exec(kReadingPragmas);
+      return;
+    }
     db_ = std::make_shared<SQLite::Database>(
         file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs);
     db_->exec(kConnectionPragmas);
@@ -186,6 +199,8 @@ void CorpusAccessPoint::dropAll() {
   VELRA_TIMED_AS("dropAll");
   const Maintenance maintenance(*this);
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
+  if (refusedAsReadOnly(*db_, "dropAll")) return;
   try {
     const auto kinds = tableKinds(*db_);
     SQLite::Statement list(*db_, kListTables);
@@ -211,6 +226,8 @@ void CorpusAccessPoint::vacuum() {
   const Maintenance maintenance(*this);
   VLOG_DEBUG("Vacuuming the database\n");
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
+  if (refusedAsReadOnly(*db_, "vacuum")) return;
   try {
     db_->exec("VACUUM;");
     db_->exec("PRAGMA wal_checkpoint;");
@@ -229,6 +246,8 @@ void CorpusAccessPoint::dropTable(const char* name) {
   const std::string requested = name ? name : "";
   VLOG_DEBUG("Deleting content of the table {0}\n", requested);
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
+  if (refusedAsReadOnly(*db_, "dropTable")) return;
   try {
     const std::string table = catalogueTableName(*db_, requested);
     if (table.empty()) return;
@@ -256,6 +275,8 @@ void CorpusAccessPoint::dropIndex() {
   const Maintenance maintenance(*this);
   VLOG_DEBUG("Removing all indexes in the database\n");
   if (!connected(db_)) return;
+  const ConnectionHold hold(*db_);
+  if (refusedAsReadOnly(*db_, "dropIndex")) return;
   try {
     const auto names = listNames(*db_, "SELECT name FROM sqlite_master WHERE type = 'index';");
     for (const std::string& index : names) VLOG_DEBUG("Found index {}\n", index);
@@ -289,6 +310,8 @@ bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
   const Maintenance maintenance(*this);
   VLOG_DEBUG("Merging the database {}\n", path);
   if (!connected(db_)) return false;
+  const ConnectionHold hold(*db_);
+  if (refusedAsReadOnly(*db_, "mergeDatabase")) return false;
   bool merged = true;
   try {
     SQLite::Database source(path, SQLite::OPEN_READONLY);

@@ -3,7 +3,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fmt/format.h>
 
+#include "corpus/connection_hold.h"
 #include "corpus/corpus_access_point.h"
+#include "corpus/corpus_open.h"
 #include "corpus/english_text_index.h"
 #include "tinylog/tinylog.h"
 
@@ -53,6 +55,13 @@ void CorpusAccessPoint::ensureIndexes() {
   if (!db_) return;
   const Maintenance maintenance(*this);
   SQLite::Database& db = *db_;
+  // Other threads' statements neither read this step's errors nor join its
+  // transactions.
+  const ConnectionHold hold(db);
+  if (openedReadOnly(db)) {
+    VLOG_DEBUG("ensureIndexes: the corpus is read-only, left as it is\n");
+    return;
+  }
   try {
     const int version = db.execAndGet("PRAGMA user_version;").getInt();
     if (version > kCuratedCorpusVersionLimit) {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/corpus_open.h"
 #include "corpus/dict_registry.h"
 #include "corpus/update_cancellation.h"
 #include "corpus/xml_helper.h"
@@ -106,6 +107,15 @@ bool cancelCheckpoint(UpdateReport& report, const ProgressCallback& progress, in
 bool installXmlMemoryFunctions() {
   return xmlMemSetup(xmlFreeFuncEx, xmlMallocFuncEx, xmlReallocFuncEx, xmlStrdupFuncEx) == 0;
 }
+
+// However the run ends, the corpus file alone holds what it merged: a copy
+// of it, or a reader that may not write beside it, needs no log.
+struct CheckpointAtEnd {
+  CheckpointAtEnd() = default;
+  ~CheckpointAtEnd() { Razudud::checkpointCorpus(Settings::getMainDatabasePath()); }
+  CheckpointAtEnd(const CheckpointAtEnd&) = delete;
+  CheckpointAtEnd& operator=(const CheckpointAtEnd&) = delete;
+};
 
 // What a single update does with the flags: a cancelled state from an
 // earlier run never stops it, and a request it leaves is consumed.
@@ -243,6 +253,7 @@ bool updateOneDictionary(const std::string& name, bool force) {
 UpdateReport updateDatabasesDetailed(const ProgressCallback& progress) {
   VELRA_TIMED_AS("updateDatabasesDetailed");
   VLOG_DEBUG("Starting dictionary update\n");
+  const CheckpointAtEnd checkpoint;
   retireStagedCorpus();
   clearUpdateCancelled();
   const auto start = std::chrono::steady_clock::now();

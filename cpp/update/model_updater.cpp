@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include "files/replace_file.h"
@@ -145,7 +146,24 @@ void writeVersionFile(const fs::path& folder, const std::string& version) {
 
 bool safeFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-         name.find("..") == std::string::npos;
+         name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// Names the updater uses itself, or that name the folder rather than a file:
+// a model under one of them would be overwritten or would swap the folder.
+bool reservedFileName(const std::string& name) {
+  return name == "." || name == ".staging" || name == kVersionFile;
+}
+
+// A name listed twice would swap twice, the second swap removing the first
+// one's backup; a name that is another's backup would be deleted by its swap.
+bool namesClash(const std::vector<ModelFile>& files) {
+  std::set<std::string> names;
+  for (const auto& file : files)
+    if (!names.insert(file.name).second) return true;
+  for (const auto& file : files)
+    if (names.count(file.name + ".old")) return true;
+  return false;
 }
 
 // The swap of one file: the live file keeps its place until the staged one
@@ -196,10 +214,11 @@ std::optional<ModelManifest> parseModelManifest(const std::string& text) {
     ModelFile file{entry.get("name").asString(), entry.get("url").asString(), entry.get("sha256").asString()};
     for (char& c : file.sha256)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (file.url.empty() || file.sha256.empty() || !safeFileName(file.name)) return std::nullopt;
+    if (file.url.empty() || file.sha256.empty() || !safeFileName(file.name) || reservedFileName(file.name))
+      return std::nullopt;
     manifest.files.push_back(std::move(file));
   }
-  if (manifest.files.empty()) return std::nullopt;
+  if (manifest.files.empty() || namesClash(manifest.files)) return std::nullopt;
   return manifest;
 }
 

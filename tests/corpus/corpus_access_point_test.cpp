@@ -3,21 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
+#include <thread>
 
+#include "corpus/connection_hold.h"
 #include "settings/paths.h"
+#include "support/child_process.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
@@ -496,6 +501,142 @@ TEST(CorpusAccessPoint, MergeKeepsTheIndexUnlessItReplacesSentencesOrLinks) {
     corpus.ensureIndexes();
     EXPECT_TRUE(corpus.mergeDatabase(source));
     EXPECT_EQ(textIndexTables(main), c.kept ? kTextIndexTables : std::set<std::string>{});
+  }
+}
+
+
+// --- maintenance on a connection that other threads use ----------------------
+
+// The error text of each failed maintenance statement is its own, while
+// other threads keep failing statements of their own on the connection.
+TEST(CorpusAccessPoint, MaintenanceErrorsStayTheirOwnWhileOtherThreadsFail) {
+  TempDir dir;
+  CorpusAccessPoint corpus(dir.file("corpus.db3"));  // no registry table: every index is skipped
+  const auto db = corpus.database();
+  ASSERT_TRUE(db);
+  db->exec("CREATE TABLE Keyed (name TEXT UNIQUE);");  // its index cannot be dropped
+  corpus.ensureIndexes();
+  tinylog::Capture cap;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> others;
+  for (int i = 0; i < 4; ++i) {
+    others.emplace_back([&] {
+      while (!stop.load()) {
+        // Each of these reads its own error under the hold too; between two
+        // of them the maintenance thread may take the connection.
+        const Razudud::ConnectionHold hold(*db);
+        try {
+          db->exec("SELECT no_such_column FROM GlobalEvents;");
+        } catch (const SQLite::Exception&) {
+        }
+      }
+    });
+  }
+  for (int round = 0; round < 20; ++round) {
+    corpus.ensureIndexes();
+    for (int i = 0; i < 10; ++i) corpus.dropIndex();
+  }
+  stop = true;
+  for (auto& t : others) t.join();
+  std::size_t skipped = 0, refused = 0;
+  for (const auto& text : cap.texts(tinylog::debug)) {
+    if (text.rfind("ensureIndexes: skipped (", 0) == 0) {
+      ++skipped;
+      const auto on = text.find(" ON ");
+      const std::string table = text.substr(on + 4, text.find('(', on) - on - 4);
+      EXPECT_EQ(text.rfind("ensureIndexes: skipped (no such table: main." + table + "): ", 0), 0u) << text;
+    } else if (text.rfind("Exception: ", 0) == 0) {
+      ++refused;
+      EXPECT_EQ(text.rfind("Exception: index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped at "
+                           "dropIndex ",
+                           0),
+                0u)
+          << text;
+    }
+  }
+  EXPECT_EQ(skipped, 20u * 44u);
+  EXPECT_EQ(refused, 200u);
+}
+
+// --- a corpus where its reader cannot write ----------------------------------
+
+namespace fs = std::filesystem;
+
+// Runs body in a child that cannot write the folder: as nobody when the
+// tests run as root (the folder and its files then root's, readable by all),
+// else the folder at mode 0555. 77 when neither makes it unwritable.
+int runWhereTheFolderIsUnwritable(const TempDir& dir, const fs::path& folder, const std::function<int()>& body) {
+  for (fs::path p = folder;; p = p.parent_path()) {
+    ::chmod(p.c_str(), 0755);
+    if (p == dir.path() || !p.has_parent_path() || p == p.parent_path()) break;
+  }
+  for (const auto& entry : fs::directory_iterator(folder)) ::chmod(entry.path().c_str(), 0644);
+  if (::geteuid() != 0) ::chmod(folder.c_str(), 0555);
+  const int code = velra_test::runUnprivileged([&] {
+    if (::access(folder.c_str(), W_OK) == 0) return velra_test::kCannotDropPrivileges;
+    return body();
+  });
+  ::chmod(folder.c_str(), 0755);
+  return code;
+}
+
+// What the corpus answers a reader that cannot write: its rows, and for every
+// maintenance step a refusal that names it. Codes say which check failed.
+int readAsOutsider(const std::string& path, const std::string& other, int jlptRows) {
+  tinylog::Capture cap;
+  CorpusAccessPoint corpus(path);
+  if (!corpus.database()) return 3;
+  if (corpus.isEmpty()) return 4;
+  if (corpus.database()->execAndGet("SELECT COUNT(*) FROM JLPT").getInt() != jlptRows) return 5;
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"dropAll", [&] { corpus.dropAll(); }},
+      {"vacuum", [&] { corpus.vacuum(); }},
+      {"dropTable", [&] { corpus.dropTable("JLPT"); }},
+      {"dropIndex", [&] { corpus.dropIndex(); }},
+      {"mergeDatabase", [&] {
+         if (corpus.mergeDatabase(other)) cap.clear();
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    cap.clear();
+    step();
+    if (!cap.contains("The corpus '" + path + "' is read-only: " + name + " is not possible\n")) return 6;
+  }
+  corpus.ensureIndexes();
+  if (corpus.database()->execAndGet("SELECT COUNT(*) FROM JLPT").getInt() != jlptRows) return 7;
+  return 0;
+}
+
+TEST(CorpusAccessPoint, ACorpusItsReaderCannotWriteAnswersLookupsAndRefusesMaintenance) {
+  struct Case {
+    const char* what;
+    bool pendingLog;  // a writer still holds transactions in the log
+  };
+  for (const Case c : {Case{"closed after writing", false}, Case{"with a pending log", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path folder = dir.path() / "shared";
+    fs::create_directory(folder);
+    const std::string path = (folder / "corpus.db3").string();
+    TestCorpus(path).fill(Dict::JMdict).fill(Dict::JLPT);
+    const int rows = static_cast<int>(scalar(path, "SELECT COUNT(*) FROM JLPT"));
+    // The file in WAL mode, as the access point keeps it; closed last, it
+    // takes its log and the log's index with it.
+    { CorpusAccessPoint writer(path); }
+    ASSERT_FALSE(fs::exists(path + "-wal") || fs::exists(path + "-shm"));
+    const std::string other = dir.file("other.db3");
+    TestCorpus(other).fill(Dict::JLPT);
+    std::unique_ptr<SQLite::Database> writer;
+    if (c.pendingLog) {
+      writer = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
+      writer->exec("PRAGMA wal_autocheckpoint=0;INSERT INTO JLPT (word, level) VALUES ('x', 1);");
+      ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+    }
+    const int code = runWhereTheFolderIsUnwritable(dir, folder, [&] {
+      return readAsOutsider(path, other, rows + (c.pendingLog ? 1 : 0));
+    });
+    if (code == velra_test::kCannotDropPrivileges) GTEST_SKIP() << "no process here is kept from writing a folder";
+    EXPECT_EQ(code, 0) << "3 no connection, 4 empty, 5 rows, 6 no refusal, 7 rows changed";
   }
 }
 

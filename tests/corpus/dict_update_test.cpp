@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus/corpus_access_point.h"
 #include "corpus/dict_registry.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/published_corpus.h"
@@ -156,6 +157,33 @@ TEST_F(UpdateRun, RequestLeftBySingleUpdateSpoilsNoLaterRun) {
   EXPECT_FALSE(report.cancelled);
   ASSERT_FALSE(report.updated.empty());
   EXPECT_EQ(report.updated.front(), "JLPT");
+}
+
+bool besideCorpus(const std::string& corpus, const char* suffix) { return fs::exists(corpus + suffix); }
+
+// The file alone holds the corpus after a run: its log is gone, or emptied
+// while another connection (a host's searches) keeps the file open.
+TEST_F(UpdateRun, TheRunLeavesEverythingInTheCorpusFileItself) {
+  ASSERT_TRUE(DictManagement::updateDatabasesDetailed(progress).success);
+  EXPECT_FALSE(besideCorpus(corpus, "-wal"));
+  EXPECT_FALSE(besideCorpus(corpus, "-shm"));
+  {
+    SQLite::Database db(corpus, SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("PRAGMA journal_mode;").getString(), "delete");
+  }
+
+  Razudud::CorpusAccessPoint searches(corpus);  // back in WAL mode while it is open
+  ASSERT_EQ(searches.database()->execAndGet("SELECT COUNT(*) FROM JLPT").getInt(), jlptRows());
+  ASSERT_TRUE(DictManagement::removeDictionaries());
+  const auto report = DictManagement::updateDatabasesDetailed(progress);
+  ASSERT_TRUE(report.success);
+  ASSERT_EQ(report.updated, std::vector<std::string>{"JLPT"});
+  ASSERT_TRUE(besideCorpus(corpus, "-wal"));
+  EXPECT_EQ(fs::file_size(corpus + "-wal"), 0u);
+  velra_test::TempDir copy;
+  fs::copy_file(corpus, copy.file("corpus.db3"));
+  SQLite::Database alone(copy.file("corpus.db3"), SQLite::OPEN_READONLY);
+  EXPECT_GT(alone.execAndGet("SELECT COUNT(*) FROM JLPT").getInt(), 7000);
 }
 
 // --- the full run through the real compilers -------------------------------

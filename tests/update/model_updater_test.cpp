@@ -144,9 +144,49 @@ TEST_F(ModelUpdate, ManifestRules) {
       R"({"version":"v2","files":[{"name":"a..b","url":"u","sha256":"s"}]})",
       R"([1])",
       "{",
+      // "." names the folder itself; the other two are the updater's own.
+      R"({"version":"v2","files":[{"name":".","url":"u","sha256":"s"}]})",
+      R"({"version":"v2","files":[{"name":".staging","url":"u","sha256":"s"}]})",
+      R"({"version":"v2","files":[{"name":"models_version.txt","url":"u","sha256":"s"}]})",
+      R"({"version":"v2","files":[{"name":"a\u0000b","url":"u","sha256":"s"}]})",
+      R"({"version":"v2","files":[{"name":"a","url":"u","sha256":"s"},{"name":"a","url":"v","sha256":"t"}]})",
+      R"({"version":"v2","files":[{"name":"a","url":"u","sha256":"s"},{"name":"a.old","url":"v","sha256":"t"}]})",
   };
   for (const auto& text : malformed) EXPECT_FALSE(Update::parseModelManifest(text)) << text;
-  EXPECT_TRUE(Update::parseModelManifest(R"({"version":"1","files":[{"name":".","url":"u","sha256":"s"}]})"));
+  for (const char* name : {"x", ".hidden", "a.old", "models_version.txt.bak"})
+    EXPECT_TRUE(Update::parseModelManifest(std::string(R"({"version":"1","files":[{"name":")") + name +
+                                           R"(","url":"u","sha256":"s"}]})"))
+        << name;
+}
+
+TEST_F(ModelUpdate, ManifestNamesThatWouldClashLeaveEveryLiveFileAsItWas) {
+  velra_test::writeFile(models.path() / "a.bin", "old a");
+  velra_test::writeFile(models.path() / "a.bin.old", "old backup model");
+  velra_test::writeFile(models.path() / "models_version.txt", "v1\n");
+  const std::string shaA = addModel("a.bin", "model a");
+  const std::string shaB = addModel("b.bin", "model b");
+  const auto url = [&](const std::string& name) { return "file://" + (served.path() / name).string(); };
+  struct Case {
+    const char* what;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"one name twice", {entry("a.bin", url("a.bin"), shaA), entry("a.bin", url("b.bin"), shaB)}},
+      {"a name and its backup", {entry("a.bin", url("a.bin"), shaA), entry("a.bin.old", url("b.bin"), shaB)}},
+      {"the version file", {entry("a.bin", url("a.bin"), shaA), entry("models_version.txt", url("b.bin"), shaB)}},
+      {"the staging folder", {entry(".staging", url("b.bin"), shaB)}},
+      {"the folder itself", {entry(".", url("b.bin"), shaB)}},
+  };
+  const std::vector<std::string> before = modelsFolder();
+  for (const auto& c : cases) {
+    writeManifest("v2", c.entries);
+    EXPECT_EQ(Update::updateModels(url("manifest.json"), models.path().string(), message), 2) << c.what;
+    EXPECT_EQ(message, "Model manifest is malformed") << c.what;
+    EXPECT_EQ(modelsFolder(), before) << c.what;
+    EXPECT_EQ(velra_test::readFile(models.path() / "a.bin"), "old a") << c.what;
+    EXPECT_EQ(velra_test::readFile(models.path() / "a.bin.old"), "old backup model") << c.what;
+    EXPECT_EQ(velra_test::readFile(models.path() / "models_version.txt"), "v1\n") << c.what;
+  }
 }
 
 TEST_F(ModelUpdate, NothingToDoAndManifestFailures) {

@@ -1,6 +1,7 @@
 #include "razudud/search/impl/tatoeba_search.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -279,12 +280,29 @@ Ids TatoebaSearch::englishTextQuery(const std::string& text, const std::string* 
   return readIds(statement);
 }
 
+// SQLite refuses a LIKE pattern longer than its limit, so such a text can
+// match nothing; it is answered before any phrase is built from it.
+bool TatoebaSearch::beyondLikePattern(const std::string& text) const {
+  std::size_t limit = 0;
+  try {
+    limit = static_cast<std::size_t>(
+        sqlite3_limit(connectionOf(corpus)->getHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+  } catch (const SQLite::Exception&) {
+    return false;  // the query reports the error
+  }
+  if (text.size() + 2 <= limit) return false;  // the pattern is "%" + text + "%"
+  VLOG_DEBUG("English text of {} bytes is longer than a LIKE pattern may be; no examples\n",
+             text.size());
+  return true;
+}
+
 // The trigram index serves texts with a run of three characters between
 // wildcards; without the index, or when it fails, the plain scan answers.
 Ids TatoebaSearch::examples_by_english_text(const std::string& text, std::uint64_t limit) const {
   VELRA_TIMED_AS("examples_by_english_text");
   VLOG_DEBUG("Searching for examples by English text: '{}'\n", text);
   if (text.empty()) return {};
+  if (beyondLikePattern(text)) return {};
   std::optional<Ids> ids;
   if (const auto match = trigramMatch(text); match && hasEnglishTextIndex()) {
     ids = guarded("examples_by_english_text",

@@ -58,6 +58,7 @@ class TatoebaSearch {
   Ids inflectedFormQuery(const char* sql, const std::string& writtenForm) const;
   Texts translationQuery(const char* sql, unsigned int id) const;
   bool hasEnglishTextIndex() const;
+  bool beyondLikePattern(const std::string& text) const;
   Ids englishTextQuery(const std::string& text, const std::string* match,
                        std::uint64_t limit) const;
   Ids randomTranslatedQuery(const char* sql, const std::string* text, std::uint64_t count) const;

@@ -8,6 +8,10 @@ namespace Search {
 namespace {
 
 constexpr std::size_t kTrigram = 3;
+// Characters of the text that go into the query at most: the index only
+// narrows, so the start of a long text narrows enough, and the index's work
+// grows with every phrase character.
+constexpr std::size_t kMatchCharacters = 64;
 
 // The length of the UTF-8 sequence starting with this byte; 0 for a byte
 // that cannot start one.
@@ -64,8 +68,13 @@ std::optional<std::string> trigramMatch(std::string_view text) {
   if (!chars) return std::nullopt;
   std::string match;
   std::vector<std::string_view> run;
+  std::size_t budget = kMatchCharacters;
   const auto endRun = [&] {
-    if (run.size() >= kTrigram) match += (match.empty() ? "" : " AND ") + phrase(run);
+    if (run.size() > budget) run.resize(budget);  // a part of a run still has to be in the row
+    if (run.size() >= kTrigram) {
+      match += (match.empty() ? "" : " AND ") + phrase(run);
+      budget -= run.size();
+    }
     run.clear();
   };
   for (std::string_view c : *chars) {

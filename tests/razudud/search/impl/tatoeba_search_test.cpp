@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 
 #include "corpus/corpus_access_point.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
 #include "tinylog/tinylog.h"
@@ -266,6 +269,56 @@ TEST_F(TatoebaEnglishTextIndex, GivesExactlyThePlainQuerysIds) {
 
 // Rows changed between two searches: the indexed search gives the plain
 // query's ids at every moment, without a new ensureIndexes.
+// Words repeated to at least `bytes` bytes: the kind of text that made the
+// whole text one phrase of the index query.
+std::string repeated(const std::string& word, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += word;
+  return text;
+}
+
+// SQLite refuses a LIKE pattern beyond its limit, so no longer text can
+// match; up to the limit the answers are the plain query's.
+TEST_F(TatoebaEnglishTextIndex, TextsUpToTheLikeLimitAnswerAsThePlainQueryLongerOnesEmpty) {
+  corpus.ensureIndexes();
+  const std::size_t limit = static_cast<std::size_t>(
+      sqlite3_limit(corpus.database()->getHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+  const std::string widest = std::string(limit - 5, '%') + "cat";  // "%" + text + "%" just fits
+  ASSERT_EQ(plain(widest, 0), plain("cat", 0));
+  ASSERT_FALSE(plain("cat", 0).empty());
+  EXPECT_EQ(searched(widest, 0), std::make_pair(plain("cat", 0), true));
+  const std::string nearLimit = repeated("cat ", limit - 2).substr(0, limit - 2);
+  EXPECT_EQ(searched(nearLimit, 0), std::make_pair(plain(nearLimit, 0), true));
+  for (const std::string& text : {"%" + widest, repeated("cat ", 400000)}) {
+    tinylog::Capture cap;
+    EXPECT_EQ(search.examples_by_english_text(text, 0), Ids{});
+    EXPECT_TRUE(cap.contains("English text of " + std::to_string(text.size()) +
+                             " bytes is longer than a LIKE pattern may be; no examples\n"));
+    EXPECT_FALSE(cap.contains(" MATCH "));
+  }
+}
+
+TEST_F(TatoebaEnglishTextIndex, LongTextsTakeBoundedMemory) {
+  // Every trigram of the texts is in the index, so each one of a phrase reads.
+  exec("INSERT INTO TatoebaENGExamples (ID, example) VALUES (99001, 'Eat, eat eat and eat eat.');"
+       "INSERT INTO TatoebaJPNENGLinks (JPNID, ENGID) VALUES ('5', '99001');");
+  corpus.ensureIndexes();
+  const int code = velra_test::runInChild([&] {
+    Razudud::CorpusAccessPoint own(path);  // no connection shared across the fork
+    Search::TatoebaSearch fresh(&own);
+    for (const std::size_t bytes : {std::size_t{49990}, std::size_t{400000}}) {
+      if (!fresh.examples_by_english_text(repeated("eat ", bytes), 0).empty()) return 1;
+    }
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory is no measure of the search
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    if (usage.ru_maxrss >= 100 * 1024) return 2;  // KiB
+#endif
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "1: a result, 2: peak memory of 100 MB or more";
+}
+
 TEST_F(TatoebaEnglishTextIndex, FollowsEveryChangeOfItsTables) {
   const char* const changes[] = {
       "UPDATE TatoebaENGExamples SET example = 'A horse of cats.' WHERE ID = 90007",

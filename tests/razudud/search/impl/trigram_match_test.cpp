@@ -39,4 +39,37 @@ TEST(TrigramMatch, RunsOfThreeCharactersBetweenWildcardsBecomePhrases) {
   }
 }
 
+// The phrases hold at most 64 characters of the text in all: the start of a
+// long run, then whatever whole or cut runs fit.
+TEST(TrigramMatch, LongTextsGiveAtMostSixtyFourCharacters) {
+  const std::string run10 = "abcdefghij";
+  const std::string kana = "\xE3\x81\x82";  // one character, three bytes
+  std::string tenRuns;
+  for (int i = 0; i < 10; ++i) tenRuns += (i ? "%" : "") + run10;
+  std::string sixRunsThen;  // 60 characters, then runs that no longer fit
+  for (int i = 0; i < 6; ++i) sixRunsThen += run10 + "%";
+  struct Case {
+    std::string text;
+    std::string match;
+  };
+  std::string kanaRun;
+  for (int i = 0; i < 100; ++i) kanaRun += kana;
+  std::string expectedTen;
+  for (int i = 0; i < 6; ++i) expectedTen += (i ? " AND " : "") + ("\"" + run10 + "\"");
+  const Case cases[] = {
+      {std::string(64, 'x'), "\"" + std::string(64, 'x') + "\""},
+      {std::string(400000, 'x'), "\"" + std::string(64, 'x') + "\""},
+      {kanaRun, "\"" + kanaRun.substr(0, 64 * kana.size()) + "\""},
+      {tenRuns, expectedTen + " AND \"abcd\""},
+      {sixRunsThen + "ab%" + run10, expectedTen + " AND \"abcd\""},
+      {sixRunsThen + run10.substr(0, 2) + "x%" + "xyz", expectedTen + " AND \"abx\""},
+      {std::string(62, 'y') + "%" + run10, "\"" + std::string(62, 'y') + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    EXPECT_EQ(Search::trigramMatch(c.text), c.match);
+  }
+  EXPECT_EQ(Search::trigramMatch(std::string(100, 'x') + "\xff"), std::nullopt);  // still all checked
+}
+
 }  // namespace
