@@ -24,7 +24,10 @@ AcContext::AcContext(std::string const& storePath) : store_(storePath), worker_(
 }
 
 AcContext::~AcContext() {
-  // Explicitly first: a pending command still copies the settings below.
+  // Joined while worker_ still points at the worker: a pending command
+  // copies it (and the settings below) when it starts, and a callback may
+  // ask it whether it is busy. reset() alone would null it first.
+  worker_->shutdown();
   worker_.reset();
 }
 
@@ -167,7 +170,7 @@ int AcContext::submitImportDue(std::string const& query, int limit) {
 }
 
 int AcContext::submitAddNote(ac_note const& note) {
-  if (!note.surface || note.surface[0] == '\0') return 5;
+  if (!note.surface || note.surface[0] == '\0' || !isWellFormedNote(note)) return 5;
   return worker_->submit(std::make_unique<AddNoteCommand>(note)) ? 0 : 6;
 }
 

@@ -27,8 +27,8 @@ class AcContext {
  public:
   // Raises the store's error when it cannot be opened.
   explicit AcContext(std::string const& storePath);
-  // The worker first (the running and the pending command still run), then
-  // the settings, then the store.
+  // The worker first (the running and the pending command still run, with
+  // all their messages), then the settings, then the store.
   ~AcContext();
   AcContext(AcContext const&) = delete;
   AcContext& operator=(AcContext const&) = delete;
@@ -59,6 +59,11 @@ class AcContext {
   int submitImportDue(std::string const& query, int limit);  // 0 or 6
   int submitAddNote(ac_note const& note);                    // 0, 5 or 6
   int submitAddBatch(ac_note const* notes, int count);       // 0, 5 or 6
+
+  // Runs the running and the pending command to their end and stops the
+  // worker, which refuses commands from then on; the context itself stays
+  // whole meanwhile, so the commands' callbacks may still call into it.
+  void stopWorker() { worker_->shutdown(); }
 
   bool isBusy() const { return worker_->isBusy(); }
   void cancel() { worker_->cancel(); }
