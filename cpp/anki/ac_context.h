@@ -56,7 +56,9 @@ class AcContext {
   std::optional<StudyItem> getStudyItem(std::int64_t id) { return store_.getStudyItem(id); }
   ac_item* sessionItems(ac_session_query const& query, int* count);
 
-  int submitImportDue(std::string const& query, int limit);  // 0 or 6
+  // Host texts that would be sent or stored must be UTF-8: an ill-formed
+  // one is refused (5, failure, or the member left as it was).
+  int submitImportDue(std::string const& query, int limit);  // 0, 5 or 6
   int submitAddNote(ac_note const& note);                    // 0, 5 or 6
   int submitAddBatch(ac_note const* notes, int count);       // 0, 5 or 6
 

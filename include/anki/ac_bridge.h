@@ -101,8 +101,9 @@ VELRA_API int ac_get_model_fields(ac_context* ctx, const char* model_name, char*
 VELRA_API void ac_free_strings(char** array, int count);
 
 /* Submissions: 0 accepted, 5 invalid, 6 busy; the outcome comes later.
-   Texts must be UTF-8: ac_add_note refuses a note with an ill-formed text
-   (5), a batch skips such a note. AnkiConnect is always reached directly,
+   Texts must be UTF-8: ac_add_note or ac_import_due refuse an ill-formed
+   one (5), a batch skips such a note, ac_create_deck and ac_get_model_fields
+   fail, and the setters leave that value as it was. AnkiConnect is always reached directly,
    never through a proxy the environment names. */
 VELRA_API int ac_import_due(ac_context* ctx, const char* query, int limit);
 VELRA_API int ac_add_note(ac_context* ctx, const ac_note* note);

@@ -118,6 +118,25 @@ TEST_F(Context, Setters) {
   EXPECT_EQ(s.mapping.example_en, "");
 }
 
+// A host's ill-formed UTF-8 is neither sent nor stored: the submission and
+// the synchronous calls refuse it, the setters keep what they had.
+TEST_F(Context, IllFormedHostTexts) {
+  auto c = make();
+  std::string const bad = "\xE7\x8C";
+  c->setDefaults(bad, "Model\xFF", bad);
+  c->setFieldMapping("surface", bad);
+  auto s = c->commandContext();
+  EXPECT_EQ(s.defaultDeck, "Default");
+  EXPECT_EQ(s.defaultModel, "Basic");
+  EXPECT_EQ(s.tagPrefix, "velradesk");
+  EXPECT_EQ(s.mapping.surface, "Expression");
+  EXPECT_EQ(c->submitImportDue("deck:" + bad, 0), 5);
+  EXPECT_FALSE(c->createDeck(bad));
+  EXPECT_FALSE(c->getModelFields(bad));
+  EXPECT_FALSE(c->isBusy());
+  EXPECT_EQ(fake.requestCount(), 0u);
+}
+
 TEST_F(Context, CheckConnection) {
   auto c = make();
   EXPECT_EQ(c->checkConnection(), 1);
