@@ -1,5 +1,6 @@
 #include "anki/ac_bridge.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -510,6 +511,27 @@ TEST_F(Bridge, CreateRightAfterDestroyFromACallback) {
     ac_destroy(again);
     ac_destroy(r.reopened);
   }
+}
+
+// A submission from a host thread that nothing else ties to the worker,
+// and the command's callback destroys the context: the submission is done
+// with the worker's condition before the worker can end and release it
+// (a race ThreadSanitizer shows when the wake-up follows the unlock).
+TEST_F(Bridge, SubmitBesideADestroyFromTheCallback) {
+  std::size_t const threads = threadCount();
+  SelfDestroy s;
+  s.context = open();
+  ac_set_log_callback(s.context, &SelfDestroy::log, &s);
+  ac_note cat{nullptr, nullptr, "猫", nullptr, nullptr, nullptr, nullptr, nullptr};
+  std::atomic<int> accepted{-1};
+  std::thread host([&] { accepted = ac_add_note(s.context, &cat); });
+  done.wait(1);
+  host.join();
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (threadCount() > threads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(threadCount(), threads);
+  EXPECT_EQ(accepted.load(), 0);
+  EXPECT_TRUE(s.called);
 }
 
 // A host written in C, linked to the shared library, end to end.

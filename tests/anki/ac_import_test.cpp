@@ -279,7 +279,7 @@ TEST_F(Import, NoChunkRead) {
 // An answer past the bound fails its request with a clear error.
 TEST_F(Import, AnswerAboveTheBound) {
   word("猫");
-  fake.script("findNotes", {FakeReply::large(kMaxAnswerBytes + 1, false)});
+  fake.script("findNotes", {FakeReply::large(kMaxAnswerBytes + 1, true)});
   AcResult r = run("");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(heard.logged(0, std::string("findNotes HTTP failed: ") + kAnswerTooLarge));
