@@ -86,6 +86,12 @@ void ac_destroy(ac_context* ctx) {
     ctx->context->worker().stopFromWorkerThread([ctx] { delete ctx; });
     return;
   }
+  // The commands end while the handle is still whole: their callbacks may
+  // call ac_is_busy or ac_get_last_error with it.
+  guarded(0, [&] {
+    ctx->context->stopWorker();
+    return 0;
+  });
   delete ctx;
 }
 

@@ -9,6 +9,7 @@
 #include "anki/ac_session.h"
 #include "anki/ac_transport.h"
 #include "anki/leading_number.h"
+#include "anki/well_formed_utf8.h"
 #include "settings/settings_manager.h"
 
 namespace Anki {
@@ -24,7 +25,10 @@ AcContext::AcContext(std::string const& storePath) : store_(storePath), worker_(
 }
 
 AcContext::~AcContext() {
-  // Explicitly first: a pending command still copies the settings below.
+  // Joined while worker_ still points at the worker: a pending command
+  // copies it (and the settings below) when it starts, and a callback may
+  // ask it whether it is busy. reset() alone would null it first.
+  worker_->shutdown();
   worker_.reset();
 }
 
@@ -52,13 +56,16 @@ void AcContext::configure(std::string const& host, int port, int timeoutMs) {
 }
 
 void AcContext::setDefaults(std::string const& deck, std::string const& model, std::string const& tagPrefix) {
+  // An ill-formed text is refused like an empty one: it would be sent.
+  auto const usable = [](std::string const& t) { return !t.empty() && isWellFormedUtf8(t); };
   std::lock_guard lock(settingsMutex_);
-  if (!deck.empty()) deck_ = deck;
-  if (!model.empty()) model_ = model;
-  if (!tagPrefix.empty()) tagPrefix_ = tagPrefix;
+  if (usable(deck)) deck_ = deck;
+  if (usable(model)) model_ = model;
+  if (usable(tagPrefix)) tagPrefix_ = tagPrefix;
 }
 
 void AcContext::setFieldMapping(std::string const& key, std::string const& name) {
+  if (!isWellFormedUtf8(name)) return;
   std::lock_guard lock(settingsMutex_);
   std::pair<char const*, std::string*> const entries[] = {{"surface", &mapping_.surface},
                                                           {"reading", &mapping_.reading},
@@ -134,10 +141,12 @@ std::optional<std::vector<std::string>> AcContext::names(std::string const& requ
 std::optional<std::vector<std::string>> AcContext::getDeckNames() { return names(makeDeckNamesRequest()); }
 std::optional<std::vector<std::string>> AcContext::getModelNames() { return names(makeModelNamesRequest()); }
 std::optional<std::vector<std::string>> AcContext::getModelFields(std::string const& model) {
+  if (!isWellFormedUtf8(model)) return std::nullopt;
   return names(makeModelFieldNamesRequest(model));
 }
 
 bool AcContext::createDeck(std::string const& deck) {
+  if (!isWellFormedUtf8(deck)) return false;
   auto const target = syncTarget();
   if (!target) return false;
   HttpResponse const r = postJson(target->first, makeCreateDeckRequest(deck), target->second);
@@ -163,11 +172,12 @@ ac_item* AcContext::sessionItems(ac_session_query const& query, int* count) {
 }
 
 int AcContext::submitImportDue(std::string const& query, int limit) {
+  if (!isWellFormedUtf8(query)) return 5;  // it is sent and stored as the last query
   return worker_->submit(std::make_unique<ImportDueCommand>(query, limit)) ? 0 : 6;
 }
 
 int AcContext::submitAddNote(ac_note const& note) {
-  if (!note.surface || note.surface[0] == '\0') return 5;
+  if (!note.surface || note.surface[0] == '\0' || !isWellFormedNote(note)) return 5;
   return worker_->submit(std::make_unique<AddNoteCommand>(note)) ? 0 : 6;
 }
 

@@ -27,8 +27,8 @@ class AcContext {
  public:
   // Raises the store's error when it cannot be opened.
   explicit AcContext(std::string const& storePath);
-  // The worker first (the running and the pending command still run), then
-  // the settings, then the store.
+  // The worker first (the running and the pending command still run, with
+  // all their messages), then the settings, then the store.
   ~AcContext();
   AcContext(AcContext const&) = delete;
   AcContext& operator=(AcContext const&) = delete;
@@ -56,9 +56,16 @@ class AcContext {
   std::optional<StudyItem> getStudyItem(std::int64_t id) { return store_.getStudyItem(id); }
   ac_item* sessionItems(ac_session_query const& query, int* count);
 
-  int submitImportDue(std::string const& query, int limit);  // 0 or 6
+  // Host texts that would be sent or stored must be UTF-8: an ill-formed
+  // one is refused (5, failure, or the member left as it was).
+  int submitImportDue(std::string const& query, int limit);  // 0, 5 or 6
   int submitAddNote(ac_note const& note);                    // 0, 5 or 6
   int submitAddBatch(ac_note const* notes, int count);       // 0, 5 or 6
+
+  // Runs the running and the pending command to their end and stops the
+  // worker, which refuses commands from then on; the context itself stays
+  // whole meanwhile, so the commands' callbacks may still call into it.
+  void stopWorker() { worker_->shutdown(); }
 
   bool isBusy() const { return worker_->isBusy(); }
   void cancel() { worker_->cancel(); }

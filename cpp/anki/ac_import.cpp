@@ -47,8 +47,9 @@ struct Reply {
   std::string const& errorText() const { return transportOk ? ankiError : http.error; }
 };
 
-Reply post(AcCommandContext const& context, std::string const& request) {
-  Reply r{postJsonWithRetry(context.endpoint, request, context.timeoutMs, kRetries, kRetryDelaysMs), false, ""};
+Reply post(AcCommandContext const& context, std::string const& request, std::atomic<bool> const& cancel) {
+  Reply r{postJsonWithRetry(context.endpoint, request, context.timeoutMs, kRetries, kRetryDelaysMs, &cancel), false,
+          ""};
   r.transportOk = r.http.status >= 200 && r.http.status <= 299 && r.http.error.empty();
   if (r.transportOk) {
     std::optional<AnkiResponse> envelope = parseAnkiResponse(r.http.body);
@@ -81,13 +82,14 @@ std::string joined(std::vector<std::string> const& texts, char const* separator)
   return out;
 }
 
-void fetchCardDecks(ImportState& state, std::vector<NoteInfo> const& notes, std::size_t chunk) {
+void fetchCardDecks(ImportState& state, std::vector<NoteInfo> const& notes, std::size_t chunk,
+                    std::atomic<bool> const& cancel) {
   std::vector<std::int64_t> cards;
   for (NoteInfo const& n : notes) cards.insert(cards.end(), n.cards.begin(), n.cards.end());
   state.context.log(kLogInfo, fmt::format("Chunk {}: {} notes, {} card IDs for cardsInfo", chunk, notes.size(),
                                           cards.size()));
   if (cards.empty()) return;
-  Reply const reply = post(state.context, makeCardsInfoRequest(cards));
+  Reply const reply = post(state.context, makeCardsInfoRequest(cards), cancel);
   if (!reply.ok()) {
     state.context.log(kLogWarning, fmt::format("cardsInfo HTTP failed for chunk {}: {}", chunk, reply.errorText()));
     return;
@@ -100,6 +102,24 @@ void fetchCardDecks(ImportState& state, std::vector<NoteInfo> const& notes, std:
     state.context.log(kLogInfo, fmt::format("  noteId={} \u2192 deck={}", noteId, inQuotes(deck)));
   }
   for (auto const& [noteId, deck] : decks) state.noteDecks.emplace(noteId, deck);
+}
+
+// Notes were found but not one chunk of them came: the cache is as it was,
+// so the import failed and the last import's stamp stays.
+AcResult noChunkFetched(AcCommandContext const& context, Reply const& failure, std::size_t chunks,
+                        std::atomic<bool> const& cancel) {
+  AcResult result;
+  if (cancel) {
+    result.status = 7;
+    return result;
+  }
+  context.log(kLogError, fmt::format("Import failed: none of {} chunks could be fetched: {}", chunks,
+                                     failure.errorText()));
+  if (!failure.transportOk)
+    result.status = failure.http.error.find("timed out") != std::string::npos ? 2 : 1;
+  else
+    result.status = 9;
+  return result;
 }
 
 std::int64_t unixSeconds() {
@@ -212,7 +232,7 @@ AcResult executeImportDue(ImportState& state, std::string const& query, int limi
 
   std::string const request = makeFindNotesRequest(q);
   context.log(kLogDebug, "findNotes request body: " + request);
-  Reply const found = post(context, request);
+  Reply const found = post(context, request, cancel);
   if (!found.transportOk) {
     context.log(kLogError, "findNotes HTTP failed: " + found.http.error);
     result.status = found.http.error.find("timed out") != std::string::npos ? 2 : 1;
@@ -233,7 +253,7 @@ AcResult executeImportDue(ImportState& state, std::string const& query, int limi
     context.log(kLogInfo, "Retrying with wildcard query: " + inQuotes(retry));
     std::string const retryRequest = makeFindNotesRequest(retry);
     context.log(kLogDebug, "findNotes retry request body: " + retryRequest);
-    Reply const again = post(context, retryRequest);
+    Reply const again = post(context, retryRequest, cancel);
     if (again.ok()) {
       context.log(kLogDebug, "findNotes retry response body: " + again.http.body);
       ids = parseNoteIds(again.http.body);
@@ -250,6 +270,8 @@ AcResult executeImportDue(ImportState& state, std::string const& query, int limi
 
   std::size_t const total = (ids.size() + kChunk - 1) / kChunk;
   int stored = 0;
+  std::size_t fetched = 0;
+  std::optional<Reply> failure;
   for (std::size_t k = 1; k <= total; ++k) {
     if (cancel) {
       result.status = 7;
@@ -260,13 +282,15 @@ AcResult executeImportDue(ImportState& state, std::string const& query, int limi
                      fmt::format("Fetching details chunk {}/{}", k, total));
     auto const first = ids.begin() + static_cast<std::ptrdiff_t>((k - 1) * kChunk);
     std::vector<std::int64_t> const chunk(first, ids.begin() + static_cast<std::ptrdiff_t>(std::min(k * kChunk, ids.size())));
-    Reply const info = post(context, makeNotesInfoRequest(chunk));
+    Reply info = post(context, makeNotesInfoRequest(chunk), cancel);
     if (!info.ok()) {
       context.log(kLogWarning, fmt::format("Failed to fetch chunk {}", k));
+      failure = std::move(info);
       continue;
     }
+    ++fetched;
     std::vector<NoteInfo> const notes = parseNotesInfo(info.http.body);
-    fetchCardDecks(state, notes, k);
+    fetchCardDecks(state, notes, k, cancel);
     for (NoteInfo const& note : notes) {
       if (std::optional<StudyItem> item = buildStudyItem(state, note)) {
         context.store->upsertStudyItem(*item);
@@ -274,6 +298,7 @@ AcResult executeImportDue(ImportState& state, std::string const& query, int limi
       }
     }
   }
+  if (fetched == 0) return noChunkFetched(context, *failure, total, cancel);
   context.progress(95, "store", fmt::format("Stored {} items", stored));
   context.store->setMeta("last_import_timestamp", std::to_string(unixSeconds()));
   context.store->setMeta("last_import_count", std::to_string(stored));

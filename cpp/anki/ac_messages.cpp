@@ -1,7 +1,10 @@
 #include "anki/ac_messages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include <fmt/core.h>
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -162,8 +165,15 @@ std::int64_t parseAddNoteResult(std::string const& body, std::string& errorOut) 
     errorOut = "Null result";
     return -1;
   }
-  if (r->result.kind == JsonType::Number) return r->result.asInt(0);
-  errorOut = "Unexpected result type";
+  if (r->result.kind != JsonType::Number) {
+    errorOut = "Unexpected result type";
+    return -1;
+  }
+  // Only a positive whole number is a note id; 0 is no duplicate, and 1.5
+  // or -3 no id at all.
+  double const n = r->result.numberValue;
+  if (n >= 1 && n < 9223372036854775808.0 && std::floor(n) == n) return static_cast<std::int64_t>(n);
+  errorOut = "Unexpected result: " + fmt::format("{}", n);
   return -1;
 }
 

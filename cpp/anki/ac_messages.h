@@ -37,7 +37,8 @@ struct AnkiResponse {
 std::optional<AnkiResponse> parseAnkiResponse(std::string const& body);
 int parseVersion(std::string const& body);  // -1 for an unusable answer
 std::vector<std::string> parseStringList(std::string const& body);
-// A positive note id; -1 on failure (errorOut says why); 0 for a duplicate.
+// A positive note id; -1 on failure or for a result that is no note id
+// (errorOut says why); 0 for a duplicate.
 std::int64_t parseAddNoteResult(std::string const& body, std::string& errorOut);
 std::vector<std::int64_t> parseNoteIds(std::string const& body);
 std::unordered_map<std::int64_t, std::string> parseCardDecks(std::string const& body);

@@ -9,6 +9,7 @@
 #include "anki/ac_search_term.h"
 #include "anki/ac_store.h"
 #include "anki/ac_transport.h"
+#include "anki/well_formed_utf8.h"
 
 namespace Anki {
 
@@ -66,12 +67,12 @@ std::set<std::string> knownSurfaces(AcCommandContext const& context, std::atomic
 // Sends the recorded note and settles its row.
 AcResult sendNote(AcCommandContext const& context, ac_note const& note, std::string const& surface,
                   std::string const& deck, std::string const& model, std::vector<std::string> const& tagList,
-                  std::int64_t row) {
+                  std::int64_t row, std::atomic<bool> const& cancel) {
   AcResult result;
   std::string const request =
       makeAddNoteRequest(deck, model, buildNoteFields(context, note), tagList, false, "deck");
   context.log(kLogDebug, "addNote request: " + request);
-  HttpResponse const answer = postJsonWithRetry(context.endpoint, request, context.timeoutMs, kRetries, kRetryDelaysMs);
+  HttpResponse const answer = postJsonWithRetry(context.endpoint, request, context.timeoutMs, kRetries, kRetryDelaysMs, &cancel);
   if (!answered(answer)) {
     context.store->updateExportedNote(row, "failed", 0, answer.error);
     result.status = answer.error.find("timed out") != std::string::npos ? 2 : 1;
@@ -132,6 +133,13 @@ AddBatchCommand::AddBatchCommand(ac_note const* from, int count) : AcCommand(2) 
                               examples_en[i], tags[i]));
 }
 
+bool isWellFormedNote(ac_note const& note) {
+  for (char const* t : {note.deck, note.model, note.surface, note.reading, note.meaning, note.example_ja,
+                        note.example_en, note.tags})
+    if (t && !isWellFormedUtf8(t)) return false;
+  return true;
+}
+
 std::string valueOrDefault(char const* value, std::string const& fallback) {
   return value && value[0] != '\0' ? std::string(value) : fallback;
 }
@@ -182,7 +190,8 @@ AcResult executeAddNote(AcCommandContext const& context, ac_note const& note, st
     return result;
   }
   std::string const surface = note.surface;
-  if (std::all_of(surface.begin(), surface.end(), isSpace)) {
+  // Nothing ill-formed goes into a request, the store or a log line.
+  if (std::all_of(surface.begin(), surface.end(), isSpace) || !isWellFormedNote(note)) {
     result.status = 5;
     return result;
   }
@@ -218,7 +227,7 @@ AcResult executeAddNote(AcCommandContext const& context, ac_note const& note, st
   ExportedNote pending{0, 0, deck, model, surface, text(note.reading), text(note.meaning), tagText, "pending", ""};
   std::int64_t const row = context.store->insertExportedNote(pending);
   try {
-    return sendNote(context, note, surface, deck, model, tagList, row);
+    return sendNote(context, note, surface, deck, model, tagList, row, cancel);
   } catch (std::exception const& e) {
     // A row left pending would block this surface and deck until the store
     // is opened again.
@@ -252,6 +261,11 @@ AcResult executeAddBatch(AcCommandContext const& context, ac_note const* notes, 
     context.progress(static_cast<int>((i + 1) * 100.0 / count), "add", fmt::format("Adding {}/{}", i + 1, count));
     ac_note const& note = notes[i];
     if (!note.surface || note.surface[0] == '\0') {
+      ++skipped;
+      continue;
+    }
+    if (!isWellFormedNote(note)) {
+      context.log(kLogWarning, fmt::format("Skipped note {}/{}: its text is not valid UTF-8", i + 1, count));
       ++skipped;
       continue;
     }

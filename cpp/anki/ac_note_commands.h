@@ -33,6 +33,9 @@ struct AddBatchCommand : AcCommand {
   std::vector<std::string> decks, models, surfaces, readings, meanings, examples_ja, examples_en, tags;
 };
 
+// Every text of the note (NULL counting as empty) is well-formed UTF-8.
+bool isWellFormedNote(ac_note const& note);
+
 std::string valueOrDefault(char const* value, std::string const& fallback);
 // A new name is inserted even when empty; a known one changes only to a non-empty value.
 void setNoteField(std::map<std::string, std::string>& fields, std::string const& name, char const* value);

@@ -48,11 +48,14 @@ StudyItem readStudyItem(SQLite::Statement& q) {
 
 }  // namespace
 
-AcStore::AcStore(std::string const& path) : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+AcStore::AcStore(std::string const& path)
+    : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs), fileLock_(path) {
   for (char const* pragma : StoreSql::kPragmas) db_.exec(pragma);
   createSchema();
   migrateSchema();
-  failInterruptedNotes();
+  // A pending row of a store still open elsewhere may yet be confirmed.
+  if (fileLock_.alone()) failInterruptedNotes();
+  fileLock_.share();
 }
 
 void AcStore::createSchema() {

@@ -10,6 +10,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "anki/store_file_lock.h"
+
 namespace Anki {
 
 // One row of study_items (without its time columns).
@@ -44,6 +46,9 @@ struct ExportedNote {
   std::string error_message;
 };
 
+// How long a statement waits for a lock another context or process holds.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // What a row left "pending" by an earlier run reads after the next opening.
 inline constexpr char kInterruptedNoteError[] = "interrupted before AnkiConnect answered";
 
@@ -52,8 +57,10 @@ inline constexpr char kInterruptedNoteError[] = "interrupted before AnkiConnect 
 // SQLite failures propagate as SQLite::Exception.
 class AcStore {
  public:
-  // Opens (creating when missing), builds and migrates the schema, and marks
-  // rows that an interrupted run left pending as failed.
+  // Opens (creating when missing), builds and migrates the schema, and,
+  // when no other store has the file open, marks rows that an interrupted
+  // run left pending as failed. A statement waits up to kBusyTimeoutMs for
+  // another connection's lock.
   explicit AcStore(std::string const& path);
   AcStore(AcStore const&) = delete;
   AcStore& operator=(AcStore const&) = delete;
@@ -85,6 +92,7 @@ class AcStore {
 
   SQLite::Database db_;
   std::mutex mutex_;
+  StoreFileLock fileLock_;
 };
 
 }  // namespace Anki

@@ -48,8 +48,10 @@ bool isLoopbackHost(std::string const& host) {
 }
 
 std::size_t appendResponseBody(char* data, std::size_t size, std::size_t count, std::string* body) {
-  body->append(data, size * count);
-  return size * count;
+  std::size_t const n = size * count;
+  if (n > kMaxAnswerBytes - body->size()) return 0;
+  body->append(data, n);
+  return n;
 }
 
 std::vector<LongOption> postLongOptions(int timeoutMs) {
@@ -85,6 +87,11 @@ HttpResponse postJson(std::string const& url, std::string const& body, int timeo
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendResponseBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  // No proxy from http_proxy, ALL_PROXY or the like: a loopback peer only.
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  // An announced length past the bound fails before the body comes.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
   for (LongOption const& o : postLongOptions(timeoutMs)) curl_easy_setopt(h, o.option, o.value);
 
   CURLcode const rc = curl_easy_perform(h);
@@ -96,6 +103,9 @@ HttpResponse postJson(std::string const& url, std::string const& body, int timeo
     response.error = "Request timed out";
   } else if (rc == CURLE_COULDNT_CONNECT) {
     response.error = "Could not connect to AnkiConnect";
+  } else if (rc == CURLE_WRITE_ERROR || rc == CURLE_FILESIZE_EXCEEDED) {
+    // The write callback refuses only past the bound.
+    response.error = kAnswerTooLarge;
   } else {
     response.error = std::string("HTTP error: ") + curl_easy_strerror(rc);
   }
@@ -109,11 +119,13 @@ bool isTransient(HttpResponse const& response) {
 }
 
 HttpResponse postJsonWithRetry(std::string const& url, std::string const& body, int timeoutMs,
-                               int maxRetries, int const* delaysMs) {
+                               int maxRetries, int const* delaysMs, std::atomic<bool> const* cancel) {
+  auto const cancelled = [cancel] { return cancel && cancel->load(); };
   HttpResponse response = postJson(url, body, timeoutMs);
   for (int i = 0; i < maxRetries; ++i) {
-    if (!isTransient(response)) break;
+    if (!isTransient(response) || cancelled()) break;
     if (delaysMs && delaysMs[i] > 0) pause(delaysMs[i]);
+    if (cancelled()) break;
     response = postJson(url, body, timeoutMs);
   }
   return response;

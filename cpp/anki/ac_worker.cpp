@@ -15,31 +15,38 @@ static_assert(offsetof(AcResult, message) == offsetof(ac_result, message));
 AcWorker::AcWorker() { thread_ = std::jthread([this] { run(); }); }
 
 AcWorker::~AcWorker() {
-  {
-    std::lock_guard lock(slotMutex_);
-    stop_ = true;
-  }
-  slotCondition_.notify_one();
   if (onWorkerThread()) {
-    // Ended from its own thread (stopFromWorkerThread): joining would wait
-    // on itself.
+    // Ended from its own thread (stopFromWorkerThread) once the loop has
+    // returned: joining would wait on itself.
     thread_.detach();
-  } else if (thread_.joinable()) {
-    thread_.join();
+    return;
   }
+  shutdown();
+}
+
+// Notified with the slot mutex held: once it is released the worker may
+// run to its end and, ended from its own callback, destroy the condition.
+void AcWorker::stop() {
+  std::lock_guard lock(slotMutex_);
+  stop_ = true;
+  slotCondition_.notify_one();
+}
+
+void AcWorker::shutdown() {
+  if (onWorkerThread()) return;
+  stop();
+  if (thread_.joinable()) thread_.join();
 }
 
 bool AcWorker::submit(std::unique_ptr<AcCommand>&& command) {
   if (!command || busy_) return false;
-  {
-    std::lock_guard lock(slotMutex_);
-    if (pending_ || busy_ || stop_) return false;
-    pending_ = std::move(command);
-    cancel_ = false;
-    // Busy covers the wait in the slot too, so a host that polls right
-    // after submitting never reads the previous command's result as this one's.
-    busy_ = true;
-  }
+  std::lock_guard lock(slotMutex_);
+  if (pending_ || busy_ || stop_) return false;
+  pending_ = std::move(command);
+  cancel_ = false;
+  // Busy covers the wait in the slot too, so a host that polls right
+  // after submitting never reads the previous command's result as this one's.
+  busy_ = true;
   slotCondition_.notify_one();
   return true;
 }
@@ -121,13 +128,42 @@ AcWorker::ResultCopy AcWorker::lastResultCopy() const {
   return copy;
 }
 
+namespace {
+
+// Marks the thread inside a callback for as long as the call lasts.
+class InCallback {
+ public:
+  explicit InCallback(std::atomic<std::thread::id>& marker) : marker_(marker) {
+    marker_ = std::this_thread::get_id();
+  }
+  ~InCallback() { marker_ = std::thread::id(); }
+  InCallback(InCallback const&) = delete;
+  InCallback& operator=(InCallback const&) = delete;
+
+ private:
+  std::atomic<std::thread::id>& marker_;
+};
+
+}  // namespace
+
 void AcWorker::setProgressCallback(ac_progress_fn callback, void* userData) {
+  if (callbackThread_ == std::this_thread::get_id()) {
+    // Called from a callback: this thread holds the mutex already.
+    progress_ = callback;
+    progressData_ = userData;
+    return;
+  }
   std::lock_guard lock(callbackMutex_);
   progress_ = callback;
   progressData_ = userData;
 }
 
 void AcWorker::setLogCallback(ac_log_fn callback, void* userData) {
+  if (callbackThread_ == std::this_thread::get_id()) {
+    log_ = callback;
+    logData_ = userData;
+    return;
+  }
   std::lock_guard lock(callbackMutex_);
   log_ = callback;
   logData_ = userData;
@@ -135,12 +171,16 @@ void AcWorker::setLogCallback(ac_log_fn callback, void* userData) {
 
 void AcWorker::emitProgress(int percent, char const* stage, std::string const& message) {
   std::lock_guard lock(callbackMutex_);
-  if (progress_) progress_(percent, stage, message.c_str(), progressData_);
+  if (!progress_) return;
+  InCallback inside(callbackThread_);
+  progress_(percent, stage, message.c_str(), progressData_);
 }
 
 void AcWorker::emitLog(int level, std::string const& message) {
   std::lock_guard lock(callbackMutex_);
-  if (log_) log_(level, message.c_str(), logData_);
+  if (!log_) return;
+  InCallback inside(callbackThread_);
+  log_(level, message.c_str(), logData_);
 }
 
 void AcWorker::cancel() { cancel_.exchange(true); }
@@ -150,11 +190,9 @@ bool AcWorker::isBusy() const { return busy_; }
 bool AcWorker::onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 void AcWorker::stopFromWorkerThread(std::function<void()> release) {
-  {
-    std::lock_guard lock(slotMutex_);
-    stop_ = true;
-    release_ = std::move(release);
-  }
+  std::lock_guard lock(slotMutex_);
+  stop_ = true;
+  release_ = std::move(release);
   slotCondition_.notify_one();
 }
 

@@ -37,7 +37,7 @@ using AcExecutor = std::function<AcResult(AcCommand&, std::atomic<bool>& cancel)
 class AcWorker {
  public:
   AcWorker();
-  // Waits for the running and the pending command.
+  // Waits for the running and the pending command (see shutdown).
   ~AcWorker();
   AcWorker(AcWorker const&) = delete;
   AcWorker& operator=(AcWorker const&) = delete;
@@ -55,6 +55,8 @@ class AcWorker {
   };
   ResultCopy lastResultCopy() const;
 
+  // Safe from inside a callback of this worker too: the callback's thread
+  // already holds the callback mutex, so the value is stored without it.
   void setProgressCallback(ac_progress_fn callback, void* userData);
   void setLogCallback(ac_log_fn callback, void* userData);
   void emitProgress(int percent, char const* stage, std::string const& message);
@@ -65,6 +67,10 @@ class AcWorker {
   bool isBusy() const;
 
   bool onWorkerThread() const;
+  // From any thread but the worker's: refuses new commands, lets the
+  // running and the pending one run to the end (their messages included)
+  // and joins the thread. Does nothing on the worker thread or once done.
+  void shutdown();
   // For a context ended from one of its own callbacks: the thread stops once
   // the current (and a pending) command has run, then calls `release`,
   // which may destroy this worker; the thread touches nothing after it.
@@ -74,6 +80,7 @@ class AcWorker {
 
  private:
   void run();
+  void stop();
   AcResult execute(AcCommand& command);
   void record(AcResult const& outcome);
   void closingProgress();
@@ -89,6 +96,7 @@ class AcWorker {
   AcResult lastResult_;
   std::string lastError_;
   std::mutex callbackMutex_;
+  std::atomic<std::thread::id> callbackThread_{};  // the thread inside a callback, if any
   ac_progress_fn progress_ = nullptr;
   void* progressData_ = nullptr;
   ac_log_fn log_ = nullptr;

@@ -58,16 +58,27 @@ typedef struct ac_session_query {
   const char* tag;  /* NULL or empty: every tag */
 } ac_session_query;
 
-/* Called on the context's worker thread; the texts live for the call only. */
+/* Called on the context's worker thread, one call at a time; the texts live
+   for the call only. Every command ends with one closing call (100, "done",
+   "Operation complete"), made after ac_is_busy has turned 0: read the
+   command's outcome with ac_get_last_result, not from what a callback wrote.
+   A callback may call the functions of its own context, ac_destroy and the
+   two callback setters included. */
 typedef void (*ac_progress_fn)(int percent, const char* stage, const char* message, void* user_data);
 typedef void (*ac_log_fn)(int level, const char* message, void* user_data); /* 0 error .. 3 debug */
 
 /* One context: a local store, a worker thread and the AnkiConnect settings. */
 typedef struct ac_context ac_context;
 
-/* NULL when the store cannot be opened or the context cannot be set up. */
+/* NULL when the store cannot be opened or the context cannot be set up.
+   Several contexts may share one store file, in one process or several. */
 VELRA_API ac_context* ac_create(const char* store_path);
-/* Waits until the running and the pending command have run. */
+/* Waits until the running and the pending command have run; their messages
+   all arrive, and their callbacks may still use the handle meanwhile (but
+   no other thread may). Called from a callback of the same context it
+   returns at once: the context ends on its worker thread after the command
+   (and a pending one) has run, so a host that exits right away first waits
+   for that command's closing call. */
 VELRA_API void ac_destroy(ac_context* ctx);
 VELRA_API void ac_configure(ac_context* ctx, const char* host, int port, int timeout_ms);
 VELRA_API void ac_set_defaults(ac_context* ctx, const char* deck, const char* model, const char* tag_prefix);
@@ -89,11 +100,19 @@ VELRA_API int ac_create_deck(ac_context* ctx, const char* deck_name);
 VELRA_API int ac_get_model_fields(ac_context* ctx, const char* model_name, char*** out);
 VELRA_API void ac_free_strings(char** array, int count);
 
-/* Submissions: 0 accepted, 5 invalid, 6 busy; the outcome comes later. */
+/* Submissions: 0 accepted, 5 invalid, 6 busy; the outcome comes later.
+   Texts must be UTF-8: ac_add_note or ac_import_due refuse an ill-formed
+   one (5), a batch skips such a note, ac_create_deck and ac_get_model_fields
+   fail, and the setters leave that value as it was. AnkiConnect is always reached directly,
+   never through a proxy the environment names. */
 VELRA_API int ac_import_due(ac_context* ctx, const char* query, int limit);
 VELRA_API int ac_add_note(ac_context* ctx, const ac_note* note);
 VELRA_API int ac_add_notes_batch(ac_context* ctx, const ac_note* notes, int count);
+/* The running command stops at its next step and no request is tried again;
+   a request already sent is not interrupted. */
 VELRA_API void ac_cancel(ac_context* ctx);
+/* 1 from an accepted submission until the command's result is recorded,
+   which is before its closing progress call. */
 VELRA_API int ac_is_busy(ac_context* ctx);
 /* message and the last error are the calling thread's copies: valid until
    its next ac_get_last_result or ac_get_last_error. */

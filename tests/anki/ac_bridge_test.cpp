@@ -1,5 +1,6 @@
 #include "anki/ac_bridge.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "support/commands_done.h"
 #include "support/fake_anki_connect.h"
 #include "support/process.h"
+#include "support/proxy_stand_in.h"
 #include "support/recorded_sleep.h"
 #include "support/settings_env.h"
 
@@ -255,6 +257,8 @@ TEST_F(Bridge, SubmissionsAndBusy) {
   EXPECT_EQ(ac_add_note(c, &empty), 5);
   EXPECT_EQ(ac_add_note(c, &none), 5);
   EXPECT_EQ(ac_add_notes_batch(c, &cat, 0), 5);
+  ac_note illFormed{nullptr, nullptr, "猫", nullptr, "\xE7\x8C", nullptr, nullptr, nullptr};
+  EXPECT_EQ(ac_add_note(c, &illFormed), 5);
   EXPECT_EQ(ac_is_busy(c), 0);
   std::mutex m;
   std::condition_variable cv;
@@ -318,6 +322,216 @@ TEST_F(Bridge, DestroyFromItsOwnCallback) {
   while (threadCount() > threads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(threadCount(), threads);
   EXPECT_EQ(fake.requests("addNote").size(), 1u);
+}
+
+// With the desktop's proxy variables set, every request still goes to
+// AnkiConnect itself, the learner's note included.
+TEST_F(Bridge, NoProxy) {
+  velra_test::ProxyStandIn proxy;
+  ac_context* c = open();
+  EXPECT_EQ(ac_check_connection(c), 1);
+  ac_note note{nullptr, nullptr, "猫", "ねこ", "cat", nullptr, nullptr, nullptr};
+  ASSERT_EQ(ac_add_note(c, &note), 0);
+  done.wait(1);
+  EXPECT_EQ(ac_get_last_result(c).status, 0);
+  ASSERT_EQ(ac_import_due(c, nullptr, 0), 0);
+  done.wait(2);
+  ac_destroy(c);
+  EXPECT_EQ(proxy.requestCount(), 0u);
+  EXPECT_EQ(fake.requests("version").size(), 1u);
+  EXPECT_EQ(fake.requests("addNote").size(), 1u);
+}
+
+// Everything the callbacks of one command heard. Each call also asks the
+// context whether it is busy and for its last error, as a host's progress
+// display would, also while the context is being destroyed.
+struct Heard {
+  ac_context* context = nullptr;
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> messages;
+  int closing = 0;
+
+  void note(std::string text) {
+    ac_is_busy(context);
+    ac_get_last_error(context);
+    std::lock_guard lock(m);
+    if (text == "P100 done Operation complete") ++closing;
+    messages.push_back(std::move(text));
+    cv.notify_all();
+  }
+  static void progress(int percent, char const* stage, char const* message, void* data) {
+    static_cast<Heard*>(data)->note("P" + std::to_string(percent) + " " + stage + " " + message);
+  }
+  static void log(int level, char const* message, void* data) {
+    static_cast<Heard*>(data)->note("L" + std::to_string(level) + " " + message);
+  }
+  void waitClosing() {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return closing > 0; });
+  }
+};
+
+enum class Teardown { AfterTheEnd, RightAfterSubmit, WhenBusyDrops };
+
+// One command in a fresh fake and store, ended as `teardown` says; what
+// its callbacks heard.
+std::vector<std::string> heardOf(velra_test::TempDir const& dir, int kind, Teardown teardown, int run) {
+  FakeAnkiConnect fake;
+  fake.addModel("Basic", {"Expression", "Reading", "Meaning", "SentenceJa", "SentenceEn"});
+  fake.addDeck("VelraDesk");
+  for (int i = 0; i < 120; ++i) {
+    velra_test::FakeNote n;
+    n.model = "Basic";
+    n.deck = "Vocab";
+    n.fields = {{"Expression", "既" + std::to_string(i)}, {"Reading", "よみ"}, {"Meaning", ""}, {"SentenceJa", ""},
+                {"SentenceEn", ""}};
+    fake.addNote(n);
+  }
+  Heard heard;
+  ac_context* c = ac_create(dir.file("teardown" + std::to_string(run) + ".db3").c_str());
+  if (!c) return {"no context"};
+  heard.context = c;
+  ac_configure(c, "127.0.0.1", fake.port(), 2000);
+  ac_set_progress_callback(c, &Heard::progress, &heard);
+  ac_set_log_callback(c, &Heard::log, &heard);
+  ac_note const notes[] = {{nullptr, nullptr, "猫", "ねこ", "cat", nullptr, nullptr, "N5"},
+                           {nullptr, nullptr, "犬", nullptr, nullptr, nullptr, nullptr, nullptr},
+                           {nullptr, nullptr, "既3", nullptr, nullptr, nullptr, nullptr, nullptr}};
+  int const accepted = kind == 0 ? ac_import_due(c, nullptr, 0) : kind == 1 ? ac_add_note(c, notes) : ac_add_notes_batch(c, notes, 3);
+  if (accepted != 0) return {"refused"};
+  if (teardown == Teardown::AfterTheEnd) heard.waitClosing();
+  if (teardown == Teardown::WhenBusyDrops)
+    while (ac_is_busy(c)) std::this_thread::yield();
+  ac_destroy(c);
+  std::lock_guard lock(heard.m);
+  return heard.messages;
+}
+
+// However soon the host destroys the context, the command runs to its end
+// and every one of its messages arrives, the closing call last.
+TEST_F(Bridge, DestroyKeepsEveryMessage) {
+  int run = 0;
+  for (int kind : {0, 1, 2}) {
+    std::vector<std::string> const all = heardOf(env.dir, kind, Teardown::AfterTheEnd, run++);
+    ASSERT_GT(all.size(), 3u) << kind;
+    EXPECT_EQ(all.back(), "P100 done Operation complete") << kind;
+    for (Teardown t : {Teardown::RightAfterSubmit, Teardown::WhenBusyDrops})
+      EXPECT_EQ(heardOf(env.dir, kind, t, run++), all) << "kind " << kind << ", teardown " << static_cast<int>(t);
+  }
+}
+
+// A cancel while addNote hangs: the request is not sent again, so
+// destroying waits for that one request only.
+TEST_F(Bridge, CancelDuringAHangingAddNote) {
+  ac_context* c = open();
+  ac_configure(c, "127.0.0.1", fake.port(), 1000);
+  std::mutex m;
+  std::condition_variable cv;
+  bool sent = false;
+  fake.script("addNote", {FakeReply::hold(), FakeReply::hold(), FakeReply::hold()});
+  fake.onRequest([&](velra_test::FakeRequest const& r) {
+    if (r.action != "addNote") return;
+    std::lock_guard lock(m);
+    sent = true;
+    cv.notify_all();
+  });
+  ac_note cat{nullptr, nullptr, "猫", nullptr, nullptr, nullptr, nullptr, nullptr};
+  ASSERT_EQ(ac_add_note(c, &cat), 0);
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return sent; });
+  }
+  ac_cancel(c);
+  ac_destroy(c);
+  EXPECT_EQ(done.count, 1);
+  EXPECT_EQ(fake.requests("addNote").size(), 1u);
+  EXPECT_TRUE(sleep.pauses().empty());
+}
+
+// A callback that sets its own context's callbacks (which the header once
+// forbade) hangs nothing; the new callback hears the rest.
+struct Switcher {
+  ac_context* context = nullptr;
+  Heard later;
+  bool switched = false;
+  static void log(int, char const*, void* data) {
+    auto* s = static_cast<Switcher*>(data);
+    if (s->switched) return;
+    s->switched = true;
+    s->later.context = s->context;
+    ac_set_log_callback(s->context, &Heard::log, &s->later);
+    ac_set_progress_callback(s->context, &Heard::progress, &s->later);
+  }
+};
+
+TEST_F(Bridge, SettersFromItsOwnCallback) {
+  Switcher s;
+  s.context = open();
+  ac_set_log_callback(s.context, &Switcher::log, &s);
+  ac_note cat{nullptr, nullptr, "猫", nullptr, nullptr, nullptr, nullptr, nullptr};
+  ASSERT_EQ(ac_add_note(s.context, &cat), 0);
+  s.later.waitClosing();
+  EXPECT_EQ(ac_get_last_result(s.context).status, 0);
+  EXPECT_EQ(done.count, 0);  // the first progress callback was replaced
+  ac_destroy(s.context);
+  ASSERT_FALSE(s.later.messages.empty());
+  EXPECT_EQ(s.later.messages.back(), "P100 done Operation complete");
+}
+
+// A context destroyed from its own callback closes its store on the worker
+// thread; a new context on the same file, made right then or from inside
+// that callback, opens all the same.
+struct Reopen {
+  std::string path;
+  ac_context* context = nullptr;
+  ac_context* reopened = nullptr;
+  bool destroyed = false;
+  static void log(int, char const*, void* data) {
+    auto* r = static_cast<Reopen*>(data);
+    if (r->destroyed) return;
+    r->destroyed = true;
+    ac_destroy(r->context);
+    r->reopened = ac_create(r->path.c_str());
+  }
+};
+
+TEST_F(Bridge, CreateRightAfterDestroyFromACallback) {
+  std::string const path = env.dir.file("anki.db3");
+  ac_note cat{nullptr, nullptr, "猫", nullptr, nullptr, nullptr, nullptr, nullptr};
+  for (int round = 0; round < 20; ++round) {
+    Reopen r{path};
+    r.context = open();
+    ac_set_log_callback(r.context, &Reopen::log, &r);
+    ASSERT_EQ(ac_add_note(r.context, &cat), 0);
+    done.wait(round + 1);
+    ac_context* again = ac_create(path.c_str());
+    EXPECT_NE(again, nullptr) << round;
+    EXPECT_NE(r.reopened, nullptr) << round;
+    ac_destroy(again);
+    ac_destroy(r.reopened);
+  }
+}
+
+// A submission from a host thread that nothing else ties to the worker,
+// and the command's callback destroys the context: the submission is done
+// with the worker's condition before the worker can end and release it
+// (a race ThreadSanitizer shows when the wake-up follows the unlock).
+TEST_F(Bridge, SubmitBesideADestroyFromTheCallback) {
+  std::size_t const threads = threadCount();
+  SelfDestroy s;
+  s.context = open();
+  ac_set_log_callback(s.context, &SelfDestroy::log, &s);
+  ac_note cat{nullptr, nullptr, "猫", nullptr, nullptr, nullptr, nullptr, nullptr};
+  std::atomic<int> accepted{-1};
+  std::thread host([&] { accepted = ac_add_note(s.context, &cat); });
+  done.wait(1);
+  host.join();
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (threadCount() > threads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(threadCount(), threads);
+  EXPECT_EQ(accepted.load(), 0);
+  EXPECT_TRUE(s.called);
 }
 
 // A host written in C, linked to the shared library, end to end.

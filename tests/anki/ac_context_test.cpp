@@ -2,6 +2,7 @@
 
 #include "settings/settings_manager.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include "support/commands_done.h"
@@ -113,6 +116,25 @@ TEST_F(Context, Setters) {
   s = c.commandContext();
   EXPECT_EQ(s.mapping.surface, "Expression");
   EXPECT_EQ(s.mapping.example_en, "");
+}
+
+// A host's ill-formed UTF-8 is neither sent nor stored: the submission and
+// the synchronous calls refuse it, the setters keep what they had.
+TEST_F(Context, IllFormedHostTexts) {
+  auto c = make();
+  std::string const bad = "\xE7\x8C";
+  c->setDefaults(bad, "Model\xFF", bad);
+  c->setFieldMapping("surface", bad);
+  auto s = c->commandContext();
+  EXPECT_EQ(s.defaultDeck, "Default");
+  EXPECT_EQ(s.defaultModel, "Basic");
+  EXPECT_EQ(s.tagPrefix, "velradesk");
+  EXPECT_EQ(s.mapping.surface, "Expression");
+  EXPECT_EQ(c->submitImportDue("deck:" + bad, 0), 5);
+  EXPECT_FALSE(c->createDeck(bad));
+  EXPECT_FALSE(c->getModelFields(bad));
+  EXPECT_FALSE(c->isBusy());
+  EXPECT_EQ(fake.requestCount(), 0u);
 }
 
 TEST_F(Context, CheckConnection) {
@@ -265,6 +287,67 @@ TEST_F(Context, ImportThroughTheWorker) {
   EXPECT_EQ(c->cachedDeckNames(), (std::vector<std::string>{"Vocab"}));
   EXPECT_TRUE(c->hasNoteFor("犬"));
   EXPECT_FALSE(c->shouldResync(3600));
+}
+
+// Two contexts of one host on one store file: a batch in one, and beside it
+// an import in a context opened while the batch's first note is in flight.
+// That opening leaves the note pending, no statement fails on the other's
+// lock, and every note Anki accepted is stored "confirmed" with its id.
+TEST_F(Context, TwoContextsOnOneStore) {
+  for (int i = 0; i < 150; ++i) {
+    velra_test::FakeNote n;
+    n.model = "Basic";
+    n.deck = "Vocab";
+    n.fields = {{"Expression", "既" + std::to_string(i)}, {"Reading", ""}, {"Meaning", ""}, {"SentenceJa", ""},
+                {"SentenceEn", ""}};
+    fake.addNote(n);
+  }
+  std::string const path = env.dir.file("anki.db3");
+  auto adder = make();
+  for (int round = 0; round < 20; ++round) {
+    Gate inFlight;
+    std::atomic<bool> first{true};
+    fake.onRequest([&](velra_test::FakeRequest const& r) {
+      if (r.action == "addNote" && first.exchange(false)) inFlight.pass();
+    });
+    std::vector<std::string> surfaces;
+    for (int k = 0; k < 5; ++k) surfaces.push_back("新" + std::to_string(round) + "-" + std::to_string(k));
+    std::vector<ac_note> notes;
+    for (auto const& s : surfaces)
+      notes.push_back({nullptr, nullptr, s.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr});
+    ASSERT_EQ(adder->submitAddBatch(notes.data(), static_cast<int>(notes.size())), 0);
+    inFlight.waitReached();
+
+    velra_test::CommandsDone importDone;
+    auto importer = std::make_unique<AcContext>(path);
+    importer->configure("127.0.0.1", fake.port(), 2000);
+    importer->setProgressCallback(&velra_test::CommandsDone::progress, &importDone);
+    {
+      SQLite::Database db(path, SQLite::OPEN_READONLY);
+      SQLite::Statement q(db, "SELECT status FROM exported_notes WHERE surface = ?");
+      q.bind(1, surfaces[0]);
+      ASSERT_TRUE(q.executeStep());
+      EXPECT_EQ(q.getColumn(0).getString(), "pending") << round;
+    }
+    ASSERT_EQ(importer->submitImportDue("deck:Vocab", 0), 0);
+    inFlight.release();
+    done.wait(round + 1);
+    importDone.wait(1);
+    fake.onRequest({});
+    AcResult const batch = adder->lastResult();
+    AcResult const import = importer->lastResult();
+    EXPECT_EQ(batch.status, 0) << round << ": " << adder->lastError();
+    EXPECT_EQ(batch.count, 5) << round;
+    EXPECT_EQ(import.status, 0) << round << ": " << importer->lastError();
+    EXPECT_EQ(import.count, 150) << round;
+  }
+  adder.reset();
+  SQLite::Database db(path, SQLite::OPEN_READONLY);
+  SQLite::Statement q(db, "SELECT status || ' ' || (anki_note_id IS NOT NULL), COUNT(*) FROM exported_notes GROUP BY 1");
+  std::vector<std::pair<std::string, int>> byStatus;
+  while (q.executeStep()) byStatus.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getInt());
+  EXPECT_EQ(byStatus, (std::vector<std::pair<std::string, int>>{{"confirmed 1", 100}}));
+  EXPECT_EQ(fake.requests("addNote").size(), 100u);
 }
 
 // Destroying a context while an import runs and a note waits in the slot

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "anki/ac_store.h"
+#include "anki/ac_transport.h"
 #include "support/fake_anki_connect.h"
 #include "support/recorded_sleep.h"
 #include "support/settings_env.h"
@@ -233,6 +234,56 @@ TEST_F(Import, FailedChunkAndFailedCardDecks) {
   run("is:due");
   EXPECT_TRUE(heard.logged(1, "cardsInfo HTTP failed for chunk 1: cards gone"));
   EXPECT_EQ(store.listStudyItems("", "", 1)[0].deck_name, "Default");  // no deck in the query
+}
+
+// Notes found but not one chunk read: the import failed, and the last
+// import's record stays, so a resync is still due. A chunk read among
+// failed ones is a partial import as before.
+TEST_F(Import, NoChunkRead) {
+  for (int i = 0; i < 250; ++i) word("語" + std::to_string(i));
+  auto times = [](std::size_t n, FakeReply r) { return std::vector<FakeReply>(n, r); };
+  struct Case {
+    char const* name;
+    std::vector<FakeReply> notesInfo;
+    int status, count;
+    std::string log;
+  };
+  Case const cases[] = {
+      {"every chunk an error", times(3, FakeReply::error("collection is not available")), 9, 0,
+       "Import failed: none of 3 chunks could be fetched: collection is not available"},
+      {"every chunk dropped", times(9, FakeReply::drop()), 1, 0,
+       "Import failed: none of 3 chunks could be fetched: HTTP error: Server returned nothing (no headers, no data)"},
+      {"every chunk not JSON", times(3, FakeReply::answer("<html>")), 9, 0,
+       "Import failed: none of 3 chunks could be fetched: Failed to parse response"},
+      {"one of three failing", {FakeReply::drop(), FakeReply::drop(), FakeReply::drop()}, 0, 150, ""},
+  };
+  for (auto const& c : cases) {
+    store.setMeta("last_import_timestamp", "1000");
+    store.setMeta("last_import_count", "7");
+    fake.script("notesInfo", c.notesInfo);
+    AcResult r = run("");
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.count, c.count) << c.name;
+    if (c.status != 0) {
+      EXPECT_EQ(store.getMeta("last_import_timestamp"), "1000") << c.name;
+      EXPECT_EQ(store.getMeta("last_import_count"), "7") << c.name;
+      EXPECT_TRUE(heard.logged(0, c.log)) << c.name;
+      EXPECT_FALSE(heard.mentions("Import complete")) << c.name;
+    } else {
+      EXPECT_NE(store.getMeta("last_import_timestamp"), "1000") << c.name;
+      EXPECT_EQ(store.getMeta("last_import_count"), "150") << c.name;
+    }
+  }
+}
+
+// An answer past the bound fails its request with a clear error.
+TEST_F(Import, AnswerAboveTheBound) {
+  word("猫");
+  fake.script("findNotes", {FakeReply::large(kMaxAnswerBytes + 1, true)});
+  AcResult r = run("");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(heard.logged(0, std::string("findNotes HTTP failed: ") + kAnswerTooLarge));
+  EXPECT_EQ(fake.requests("findNotes").size(), 1u);
 }
 
 TEST_F(Import, FirstCardsDeckAndReplacedRows) {

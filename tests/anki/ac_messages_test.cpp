@@ -95,6 +95,12 @@ TEST(AnkiAnswers, AddNoteResult) {
       {R"({"result":null,"error":"model was not found: Basic"})", -1, "model was not found: Basic"},
       {R"({"result":null,"error":null})", -1, "Null result"},
       {R"({"result":"1","error":null})", -1, "Unexpected result type"},
+      // A number that is no note id is no answer either.
+      {R"({"result":0,"error":null})", -1, "Unexpected result: 0"},
+      {R"({"result":-3,"error":null})", -1, "Unexpected result: -3"},
+      {R"({"result":1.5,"error":null})", -1, "Unexpected result: 1.5"},
+      {R"({"result":1e300,"error":null})", -1, "Unexpected result: 1e+300"},
+      {R"({"result":1,"error":null})", 1, "untouched"},
       {"", -1, "Failed to parse response"},
   };
   for (auto const& c : cases) {

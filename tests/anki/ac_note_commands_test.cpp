@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "anki/ac_store.h"
+#include "anki/well_formed_utf8.h"
 #include "support/fake_anki_connect.h"
 #include "support/recorded_sleep.h"
 #include "support/temp_dir.h"
@@ -171,6 +172,9 @@ TEST_F(NoteCommands, AnkiAnswers) {
       {"unknown model", {}, "Nope", 9, "failed", "model was not found: Nope"},
       {"not JSON", {FakeReply::answer("<html>")}, nullptr, 9, "failed", "Failed to parse response"},
       {"HTTP 404", {FakeReply::answer("missing", 404)}, nullptr, 1, "failed", ""},
+      // Neither is a note id: 0 used to read "duplicate", -3 "failed" without a text.
+      {"result 0", {FakeReply::result("0")}, nullptr, 9, "failed", "Unexpected result: 0"},
+      {"negative result", {FakeReply::result("-3")}, nullptr, 9, "failed", "Unexpected result: -3"},
   };
   int n = 0;
   for (auto const& c : cases) {
@@ -184,6 +188,42 @@ TEST_F(NoteCommands, AnkiAnswers) {
   }
   EXPECT_TRUE(heard.logged(0, "addNote error: model was not found: Nope"));
   EXPECT_TRUE(heard.logged(2, "Duplicate (AnkiConnect): 語0"));
+  EXPECT_TRUE(heard.logged(0, "addNote error: Unexpected result: 0"));
+}
+
+// A cancel while the add request hangs: no second or third attempt.
+TEST_F(NoteCommands, CancelDuringAHangingAdd) {
+  context.timeoutMs = 300;
+  fake.script("addNote", {FakeReply::hold(), FakeReply::hold(), FakeReply::hold()});
+  fake.onRequest([this](velra_test::FakeRequest const& r) {
+    if (r.action == "addNote") cancel = true;
+  });
+  EXPECT_EQ(add(word("猫")).status, 2);
+  EXPECT_EQ(fake.requests("addNote").size(), 1u);
+  EXPECT_TRUE(sleep.pauses().empty());
+  EXPECT_EQ(rows().back().status, "failed");
+}
+
+// Ill-formed UTF-8 never reaches a request, the store or a log line.
+TEST_F(NoteCommands, IllFormedUtf8) {
+  ac_note badSurface = word("猫\xFF");
+  ac_note badMeaning = word("犬");
+  badMeaning.meaning = "do\xC0\xAFg";
+  ac_note badDeck = word("鳥", nullptr, "D\xED\xA0\x80");
+  for (ac_note const& n : {badSurface, badMeaning, badDeck}) EXPECT_EQ(add(n).status, 5);
+  EXPECT_EQ(fake.requestCount(), 0u);
+  EXPECT_TRUE(rows().empty());
+
+  std::vector<ac_note> notes = {word("一"), badMeaning, word("三")};
+  AcResult r = executeAddBatch(context, notes.data(), 3, cancel);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 2);
+  EXPECT_TRUE(heard.logged(1, "Skipped note 2/3: its text is not valid UTF-8"));
+  EXPECT_TRUE(heard.logged(2, "Batch complete: 2 added, 1 skipped, 0 failed"));
+  EXPECT_EQ(fake.requests("addNote").size(), 2u);
+  for (auto const& request : fake.requests()) EXPECT_TRUE(isWellFormedUtf8(request.body)) << request.body;
+  for (auto const& l : heard.logs) EXPECT_TRUE(isWellFormedUtf8(l.second)) << l.second;
+  EXPECT_EQ(rows().size(), 2u);
 }
 
 TEST_F(NoteCommands, TransportFailures) {

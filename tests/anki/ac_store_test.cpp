@@ -288,6 +288,59 @@ TEST(AcStore, PendingRowOfAnEarlierRunReadsFailed) {
   EXPECT_TRUE(store.hasExportedNote("犬", "D"));
 }
 
+// A pending row of a store that is still open may yet be confirmed: another
+// opening leaves it, the next opening of the file alone repairs it.
+TEST(AcStore, PendingRowOfALiveStoreStays) {
+  velra_test::TempDir dir;
+  std::string const path = dir.file("anki.db3");
+  std::string const statusOf = "SELECT status FROM exported_notes WHERE surface = '猫'";
+  {
+    AcStore live(path);
+    std::int64_t const row = live.insertExportedNote(exported("猫", "D", "pending"));
+    {
+      AcStore second(path);
+      EXPECT_EQ(scalar(path, statusOf), "pending");
+      EXPECT_TRUE(second.hasExportedNote("猫", "D"));
+    }
+    AcStore third(path);
+    EXPECT_EQ(scalar(path, statusOf), "pending");
+    live.updateExportedNote(row, "confirmed", 42, "");
+    live.insertExportedNote(exported("犬", "D", "pending"));  // left by a run that ends now
+  }
+  AcStore alone(path);
+  EXPECT_EQ(scalar(path, statusOf), "confirmed");
+  EXPECT_EQ(scalar(path, "SELECT status FROM exported_notes WHERE surface = '犬'"), "failed");
+}
+
+// Two stores on one file write at once: each statement waits for the
+// other's lock instead of failing with "database is locked".
+TEST(AcStore, TwoStoresWriteAtOnce) {
+  velra_test::TempDir dir;
+  std::string const path = dir.file("anki.db3");
+  AcStore a(path), b(path);
+  std::atomic<int> errors{0};
+  auto writes = [&](AcStore& store, int base) {
+    try {
+      for (int i = 0; i < 300; ++i) {
+        store.upsertStudyItem(item(base + i, "D", "s" + std::to_string(base + i)));
+        std::int64_t const row = store.insertExportedNote(exported("e" + std::to_string(base + i), "D", "pending"));
+        store.updateExportedNote(row, "confirmed", base + i, "");
+        store.setMeta("k" + std::to_string(base), std::to_string(i));
+      }
+    } catch (SQLite::Exception const& e) {
+      ADD_FAILURE() << e.what();
+      ++errors;
+    }
+  };
+  std::thread first([&] { writes(a, 0); });
+  std::thread second([&] { writes(b, 10000); });
+  first.join();
+  second.join();
+  EXPECT_EQ(errors.load(), 0);
+  EXPECT_EQ(a.countStudyItems("D"), 600);
+  EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM exported_notes WHERE status = 'confirmed'"), "600");
+}
+
 // The lookups the commands and queries make are served by the indexes.
 TEST(AcStore, LookupsUseIndexes) {
   velra_test::TempDir dir;

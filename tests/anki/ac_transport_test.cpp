@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_anki_connect.h"
+#include "support/proxy_stand_in.h"
 #include "support/recorded_sleep.h"
 
 namespace {
@@ -137,6 +139,90 @@ TEST(AnkiTransport, Retries) {
                                                  kFind, 2000, 2, realDelays);
   EXPECT_EQ(refused.error, "Could not connect to AnkiConnect");
   EXPECT_EQ(sleep.pauses(), (std::vector<int>{1000, 3000}));
+}
+
+// A desktop's proxy variables name a proxy; AnkiConnect's requests still go
+// straight to it. A plain libcurl handle shows the variables take effect.
+TEST(AnkiTransport, NeverThroughAProxy) {
+  FakeAnkiConnect fake;
+  velra_test::ProxyStandIn proxy;
+  {
+    CURL* plain = curl_easy_init();
+    curl_easy_setopt(plain, CURLOPT_URL, fake.endpoint().c_str());
+    curl_easy_setopt(plain, CURLOPT_POSTFIELDS, kFind.c_str());
+    curl_easy_setopt(plain, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+    curl_easy_setopt(plain, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_perform(plain);
+    curl_easy_cleanup(plain);
+  }
+  ASSERT_EQ(proxy.requestCount(), 1u);
+  ASSERT_EQ(fake.requestCount(), 0u);
+
+  RecordedSleep sleep;
+  EXPECT_EQ(Anki::postJson(fake.endpoint(), kFind, 5000).status, 200);
+  EXPECT_EQ(Anki::postJsonWithRetry(fake.endpoint(), kFind, 5000, 2, nullptr).status, 200);
+  EXPECT_EQ(fake.requestCount(), 2u);
+  EXPECT_EQ(proxy.requestCount(), 1u);  // the plain handle's only
+}
+
+// An answer may be as long as the bound, not longer, whether or not it
+// announces its length.
+TEST(AnkiTransport, AnswerBound) {
+  struct Case {
+    std::size_t bytes;
+    bool announced;
+    int status;
+    std::string error;
+  };
+  Case const cases[] = {
+      {Anki::kMaxAnswerBytes, true, 200, ""},
+      {Anki::kMaxAnswerBytes + 1, true, 0, Anki::kAnswerTooLarge},
+      {Anki::kMaxAnswerBytes + 1, false, 0, Anki::kAnswerTooLarge},
+  };
+  for (auto const& c : cases) {
+    RecordedSleep sleep;
+    FakeAnkiConnect fake;
+    fake.script("findNotes", {FakeReply::large(c.bytes, c.announced)});
+    HttpResponse r = Anki::postJsonWithRetry(fake.endpoint(), kFind, 20000, 2, nullptr);
+    EXPECT_EQ(r.status, c.status) << c.bytes << " " << c.announced;
+    EXPECT_EQ(r.error, c.error) << c.bytes << " " << c.announced;
+    EXPECT_LE(r.body.size(), Anki::kMaxAnswerBytes);
+    EXPECT_EQ(fake.requestCount(), 1u) << "an oversized answer is not asked again";
+  }
+}
+
+// Once cancelled, the retrying POST makes no further attempt.
+TEST(AnkiTransport, CancelEndsTheRetries) {
+  int const delays[] = {1000, 3000};
+  struct Case {
+    char const* name;
+    bool duringAttempt, duringPause;
+    std::size_t requests;
+    std::vector<int> pauses;
+  };
+  Case const cases[] = {
+      {"never", false, false, 3, {1000, 3000}},
+      {"during the first attempt", true, false, 1, {}},
+      {"during the first pause", false, true, 1, {1000}},
+  };
+  for (auto const& c : cases) {
+    std::atomic<bool> cancel{false};
+    std::vector<int> pauses;
+    Anki::setRetrySleep([&](int ms) {
+      pauses.push_back(ms);
+      if (c.duringPause) cancel = true;
+    });
+    FakeAnkiConnect fake;
+    fake.onRequest([&](velra_test::FakeRequest const&) {
+      if (c.duringAttempt) cancel = true;
+    });
+    fake.script("findNotes", {FakeReply::answer("", 503), FakeReply::answer("", 503), FakeReply::answer("", 503)});
+    HttpResponse r = Anki::postJsonWithRetry(fake.endpoint(), kFind, 2000, 2, delays, &cancel);
+    EXPECT_EQ(r.status, 503) << c.name;
+    EXPECT_EQ(fake.requestCount(), c.requests) << c.name;
+    EXPECT_EQ(pauses, c.pauses) << c.name;
+    Anki::setRetrySleep({});
+  }
 }
 
 TEST(AnkiTransport, TransientRule) {

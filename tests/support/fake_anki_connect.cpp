@@ -139,6 +139,23 @@ std::string errorEnvelope(std::string const& text) {
   return "{\"result\":null,\"error\":" + escapeJsonString(text) + "}";
 }
 
+// A string answer of `bytes` bytes in 64 KiB pieces, so the fake never
+// holds it whole; stops when the client gives up.
+void sendLarge(int fd, std::size_t bytes, bool announced) {
+  std::string const head = "{\"result\":\"", tail = "\",\"error\":null}";
+  std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  if (announced) headers += "Content-Length: " + std::to_string(bytes) + "\r\n";
+  if (!sendAll(fd, headers + "Connection: close\r\n\r\n" + head)) return;
+  std::size_t left = bytes - head.size() - tail.size();
+  std::string const piece(65536, 'x');
+  while (left > 0) {
+    std::size_t const n = std::min(left, piece.size());
+    if (!sendAll(fd, piece.substr(0, n))) return;
+    left -= n;
+  }
+  sendAll(fd, tail);
+}
+
 std::string stringArray(std::vector<std::string> const& names) {
   JsonWriter w;
   w.beginArray();
@@ -304,6 +321,10 @@ void FakeAnkiConnect::serve(int fd) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, 50) > 0 && recv(fd, buf, sizeof buf, 0) <= 0) return;  // the client gave up
     }
+    return;
+  }
+  if (reply.kind == FakeReply::Kind::Large) {
+    sendLarge(fd, reply.largeBytes, reply.announced);
     return;
   }
   if (reply.delayMs > 0) {

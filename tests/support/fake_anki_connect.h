@@ -24,11 +24,13 @@ namespace velra_test {
 
 // What the fake does with one request instead of answering from its model.
 struct FakeReply {
-  enum class Kind { Answer, Drop, Hold };
+  enum class Kind { Answer, Drop, Hold, Large };
   Kind kind = Kind::Answer;
   int status = 200;
   std::string body;  // empty: the model's answer (after the delay)
   int delayMs = 0;
+  std::size_t largeBytes = 0;  // Large: the answer's size
+  bool announced = true;       // Large: with a Content-Length, else ended by closing
 
   static FakeReply answer(std::string body, int status = 200) { return {Kind::Answer, status, std::move(body), 0}; }
   static FakeReply error(std::string const& text);  // {"result":null,"error":text}
@@ -36,6 +38,8 @@ struct FakeReply {
   static FakeReply delayed(int ms) { return {Kind::Answer, 200, "", ms}; }
   static FakeReply drop() { return {Kind::Drop, 0, "", 0}; }  // closed without an answer
   static FakeReply hold() { return {Kind::Hold, 0, "", 0}; }  // kept open, never answered
+  // {"result":"xxx…","error":null} of exactly `bytes` bytes, made as it is sent.
+  static FakeReply large(std::size_t bytes, bool announced) { return {Kind::Large, 200, "", 0, bytes, announced}; }
 };
 
 struct FakeRequest {
