@@ -388,22 +388,32 @@ TEST(MaxMatchTokenizer, RealDataTatoebaSentencesAgainstTheMeCabEngine) {
   velra_test::linkMecabDictionary(dir.file("unidic-mecab"));
   const Tokenizer::MeCabTokenizer mecab({dir.file("unidic-mecab"), true, 6}, &corpus.dict());
   ASSERT_TRUE(mecab.ok()) << mecab.error();
+  const Tokenizer::MeCabTokenizer morphemes({dir.file("unidic-mecab"), false, 6}, nullptr);
   const Grammar::Lemmatizer lemmatizer(corpus.source(), nullptr);
-  velra_test::BoundaryAgreement maxMatch, analyze;
+  // Against the engine as the factory makes it (compounds merged) and against
+  // MeCab's morphemes alone.
+  velra_test::BoundaryAgreement maxMatch, analyze, maxMatchMorphemes, analyzeMorphemes;
   for (const std::string& text : texts) {
     const std::size_t length = UnicodeConvert::detail::utf8ToUtf32(text).size();
     const auto reference = velra_test::piecesOf(mecab.tokenize(text));
-    const auto tokens = tokenizer.tokenize(text);
-    maxMatch.add(velra_test::piecesOf(tokens), reference, length);
-    analyze.add(velra_test::piecesOf(lemmatizer.analyze(text)), reference, length);
-    for (std::size_t i = 1; i < tokens.size(); ++i) {
-      if (tokens[i].start != tokens[i - 1].end) continue;  // a new run
-      EXPECT_FALSE(startsWithDependent(tokens[i].text)) << text << ": " << tokenText(tokens);
+    const auto plain = velra_test::piecesOf(morphemes.tokenize(text));
+    const auto tokens = velra_test::piecesOf(tokenizer.tokenize(text));
+    const auto records = velra_test::piecesOf(lemmatizer.analyze(text));
+    maxMatch.add(tokens, reference, length);
+    analyze.add(records, reference, length);
+    maxMatchMorphemes.add(tokens, plain, length);
+    analyzeMorphemes.add(records, plain, length);
+    const auto found = tokenizer.tokenize(text);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+      if (found[i].start != found[i - 1].end) continue;  // a new run
+      EXPECT_FALSE(startsWithDependent(found[i].text)) << text << ": " << tokenText(found);
     }
   }
-  std::printf("boundary agreement with the MeCab engine on %zu Tatoeba sentences:\n  longest match %s\n"
-              "  Morph.analyze %s\n",
-              texts.size(), maxMatch.text().c_str(), analyze.text().c_str());
+  std::printf("boundary agreement on %zu Tatoeba sentences\n"
+              "  with the MeCab engine:    longest match %s, Morph.analyze %s\n"
+              "  with MeCab's morphemes:   longest match %s, Morph.analyze %s\n",
+              texts.size(), maxMatch.text().c_str(), analyze.text().c_str(), maxMatchMorphemes.text().c_str(),
+              analyzeMorphemes.text().c_str());
 }
 
 }  // namespace
