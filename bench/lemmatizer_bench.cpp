@@ -1,6 +1,8 @@
 // The lemmatizer on real Japanese text over the whole real UniDic lexicon:
 // analyze per line next to replaying the commonPrefixMorphemes and
-// lookupFirst calls it made (recorded by a wrapping source), lemmatize of
+// lookupFirst calls it made (recorded by a wrapping source), the same for one
+// text of 5,000 and of 50,000 code points (the time must grow linearly: the
+// longer within 12 times the shorter), lemmatize of
 // words UniDic knows next to the source's lookupFirst alone, and the
 // characters per second of Morph.analyze from Lua.
 #include <benchmark/benchmark.h>
@@ -65,6 +67,45 @@ void BM_ReplayAnalyzeLookups(benchmark::State& state) {
   rate(state, f.codePoints);
 }
 BENCHMARK(BM_ReplayAnalyzeLookups)->Unit(benchmark::kMillisecond);
+
+// One text of state.range(0) code points: the text's lines joined and
+// repeated. The time per code point must not grow with the length.
+std::string longText(const Fixture& f, std::size_t codePoints) {
+  std::u32string text;
+  while (text.size() < codePoints)
+    for (const auto& line : f.data.text.lines) {
+      text += UnicodeConvert::detail::utf8ToUtf32(line);
+      text += U'\n';
+      if (text.size() >= codePoints) break;
+    }
+  text.resize(codePoints);
+  return UnicodeConvert::detail::utf32ToUtf8(text);
+}
+
+void BM_AnalyzeLongText(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::size_t codePoints = static_cast<std::size_t>(state.range(0));
+  const std::string text = longText(f, codePoints);
+  const Grammar::Lemmatizer lemmatizer(f.source, nullptr);
+  std::size_t records = 0;
+  for (auto _ : state) records += lemmatizer.analyze(text).size();
+  benchmark::DoNotOptimize(records);
+  rate(state, codePoints);
+}
+BENCHMARK(BM_AnalyzeLongText)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Floor: the source calls of one analyze of the long text, replayed.
+void BM_ReplayLongTextLookups(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::size_t codePoints = static_cast<std::size_t>(state.range(0));
+  velra_bench::RecordingSource recording(f.source);
+  Grammar::Lemmatizer(recording, nullptr).analyze(longText(f, codePoints));
+  std::size_t sum = 0;
+  for (auto _ : state) sum += recording.replay();
+  benchmark::DoNotOptimize(sum);
+  rate(state, codePoints);
+}
+BENCHMARK(BM_ReplayLongTextLookups)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_Lemmatize(benchmark::State& state) {
   Fixture& f = fixture();

@@ -42,6 +42,13 @@ int classOf(char32_t c) {
 
 bool isJapaneseClass(int charClass) { return charClass <= kKatakana; }
 
+// Code points that belong to the syllable before them, so that no token
+// starts with one: small kana, the long mark and the voicing marks. ヵ and ヶ
+// stand for 箇 and start words (ヶ月).
+constexpr std::u32string_view kJoinsPrevious = U"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮー\u3099\u309A\u309B\u309C";
+
+bool joinsPrevious(char32_t c) { return kJoinsPrevious.find(c) != std::u32string_view::npos; }
+
 // A token before its text is encoded: a span of the decoded input. Segments
 // of the re-check carry the morpheme's surface as their text.
 struct Span {
@@ -100,7 +107,24 @@ class Segmenter {
     return span;
   }
 
-  static Span unmatched(std::size_t at) { return {at, at + 1, false, std::nullopt, std::nullopt}; }
+  static Span unmatched(std::size_t start, std::size_t end) { return {start, end, false, std::nullopt, std::nullopt}; }
+
+  // A token may start or end at p inside the run [a, b) unless the code
+  // point at p belongs to the one before it.
+  bool edgeAt(std::size_t p, std::size_t a, std::size_t b) const { return p == a || p == b || !joinsPrevious(text[p]); }
+
+  // The end of the syllable that starts at p, and the start of the one that
+  // ends at e: what a pass leaves unmatched when no word fits.
+  std::size_t syllableEnd(std::size_t p, std::size_t b) const {
+    do ++p;
+    while (p < b && joinsPrevious(text[p]));
+    return p;
+  }
+  std::size_t syllableStart(std::size_t e, std::size_t a) const {
+    do --e;
+    while (e > a && joinsPrevious(text[e]));
+    return e;
+  }
 
   // A match longer than one code point that ends in a particle is cut
   // before it when the rest is a word.
@@ -115,10 +139,11 @@ class Segmenter {
     std::size_t p = a;
     while (p < b) {
       std::size_t n = std::min(options.max_match_length, b - p);
-      while (n > 0 && !contains(p, p + n)) --n;
+      while (n > 0 && !(edgeAt(p + n, a, b) && contains(p, p + n))) --n;
       if (n == 0) {
-        spans.push_back(unmatched(p));
-        ++p;
+        const std::size_t end = syllableEnd(p, b);
+        spans.push_back(unmatched(p, end));
+        p = end;
         continue;
       }
       n = splitParticle(p, n);
@@ -133,10 +158,11 @@ class Segmenter {
     std::size_t e = b;
     while (e > a) {
       std::size_t n = std::min(options.max_match_length, e - a);
-      while (n > 0 && !contains(e - n, e)) --n;
+      while (n > 0 && !(edgeAt(e - n, a, b) && contains(e - n, e))) --n;
       if (n == 0) {
-        spans.push_back(unmatched(e - 1));
-        --e;
+        const std::size_t start = syllableStart(e, a);
+        spans.push_back(unmatched(start, e));
+        e = start;
         continue;
       }
       spans.push_back(known(e - n, e));
@@ -160,13 +186,16 @@ class Segmenter {
     return static_cast<std::size_t>(std::count_if(spans.begin(), spans.end(), [](const Span& s) { return !s.known; }));
   }
 
+  // Fewer unmatched tokens first: no frequency makes up for text that no
+  // word covers.
   bool backwardWins(const std::vector<Span>& f, const std::vector<Span>& b) const {
+    const std::size_t forwardUnmatched = unmatchedCount(f), backwardUnmatched = unmatchedCount(b);
+    if (forwardUnmatched != backwardUnmatched) return backwardUnmatched < forwardUnmatched;
     if (options.prefer_frequency) {
       const std::uint64_t forwardSum = frequencySum(f), backwardSum = frequencySum(b);
       if (forwardSum != backwardSum) return backwardSum > forwardSum;
     }
-    if (f.size() != b.size()) return b.size() < f.size();
-    return unmatchedCount(b) < unmatchedCount(f);
+    return b.size() < f.size();
   }
 
   void segmentRun(std::size_t a, std::size_t b, std::vector<Span>& out) const {
@@ -186,14 +215,17 @@ class Segmenter {
   }
 
   // The cheapest segmentation of one token by UniDic morphemes, each
-  // uncovered code point a segment of its own; one segment leaves the token.
+  // uncovered syllable a segment of its own; no segment starts with a code
+  // point that belongs to the one before it.
   std::vector<Span> cheapestSegments(const Span& token) const;
 
+  // The token stays unless UniDic splits it into known morphemes only: a
+  // dictionary word is never traded for unmatched pieces.
   void recheck(std::vector<Span>& spans) const {
     for (std::size_t i = 0; i < spans.size(); ++i) {
       if (!qualifies(spans[i])) continue;
       std::vector<Span> segments = cheapestSegments(spans[i]);
-      if (segments.size() < 2) continue;
+      if (segments.size() < 2 || unmatchedCount(segments) > 0) continue;
       const std::size_t count = segments.size();
       spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(i));
       spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(segments.begin()),
@@ -224,15 +256,18 @@ std::vector<Span> Segmenter::cheapestSegments(const Span& token) const {
     if (cost < best[e].cost || (cost == best[e].cost && segments < best[e].segments))
       best[e] = {cost, segments, p, std::move(segment), unmatched};
   };
+  const std::size_t a = token.start, b = token.end;
   for (std::size_t p = 0; p < n; ++p) {
     if (best[p].cost >= kNoPath) continue;
-    const std::u32string rest(view(token.start + p, token.end));
+    const std::u32string rest(view(a + p, std::min(b, a + p + Grammar::kPrefixCodePoints)));
     for (Grammar::UniDicMorpheme& m : source->commonPrefixMorphemes(UnicodeConvert::detail::utf32ToUtf8(rest))) {
       const std::size_t length = UnicodeConvert::detail::utf8ToUtf32(m.surface).size();
-      if (length == 0 || p + length > n) continue;
+      if (length == 0 || p + length > n || !edgeAt(a + p + length, a, b)) continue;
       offer(p, p + length, best[p].cost + static_cast<std::int64_t>(m.cost), std::move(m.surface), false);
     }
-    offer(p, p + 1, best[p].cost + kUnmatchedCost, UnicodeConvert::detail::utf32ToUtf8(rest.substr(0, 1)), true);
+    const std::size_t e = syllableEnd(a + p, b) - a;
+    offer(p, e, best[p].cost + kUnmatchedCost, UnicodeConvert::detail::utf32ToUtf8(std::u32string(view(a + p, a + e))),
+          true);
   }
   std::vector<Span> segments;
   for (std::size_t e = n; e > 0; e = best[e].back)

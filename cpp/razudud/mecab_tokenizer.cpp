@@ -69,6 +69,19 @@ std::size_t countCodePoints(std::string_view text, std::size_t& at, std::size_t 
   return count;
 }
 
+// Text with nothing but the tokenizers' white space gives no tokens, though
+// MeCab makes a morpheme of the ideographic space.
+bool onlyWhiteSpace(std::string_view text) {
+  static constexpr std::string_view kWhiteSpace[] = {"\t", "\n", "\r", " ", "\u3000"};
+  while (!text.empty()) {
+    auto space = std::find_if(std::begin(kWhiteSpace), std::end(kWhiteSpace),
+                              [&](std::string_view s) { return text.substr(0, s.size()) == s; });
+    if (space == std::end(kWhiteSpace)) return false;
+    text.remove_prefix(space->size());
+  }
+  return true;
+}
+
 // The feature up to its first comma, without measuring the whole string
 // (UniDic's run to some 150 bytes). A view into the node, valid until the
 // tagger parses again.
@@ -121,7 +134,7 @@ class MeCabTokenizer::Impl {
 };
 
 std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
-  if (!tagger || text.empty()) return {};
+  if (!tagger || onlyWhiteSpace(text)) return {};
   // MeCab cuts characters of ill-formed text apart: such text gives nothing.
   if (UnicodeConvert::detail::utf8ToUtf32(text).empty()) return {};
   const mecab_node_t* node = mecab_sparse_tonode2(tagger, text.data(), text.size());
@@ -233,10 +246,16 @@ MeCabTokenizer::~MeCabTokenizer() = default;
 MeCabTokenizer::MeCabTokenizer(MeCabTokenizer&&) noexcept = default;
 MeCabTokenizer& MeCabTokenizer::operator=(MeCabTokenizer&&) noexcept = default;
 
-bool MeCabTokenizer::ok() const { return impl->tagger != nullptr; }
-const std::string& MeCabTokenizer::error() const { return impl->error; }
+// A moved-from tokenizer has no Impl: it is not ok() and tokenizes nothing.
+bool MeCabTokenizer::ok() const { return impl && impl->tagger != nullptr; }
+const std::string& MeCabTokenizer::error() const {
+  static const std::string none;
+  return impl ? impl->error : none;
+}
 
-std::vector<Token> MeCabTokenizer::tokenize(std::string_view text) const { return impl->tokenize(text); }
+std::vector<Token> MeCabTokenizer::tokenize(std::string_view text) const {
+  return impl ? impl->tokenize(text) : std::vector<Token>{};
+}
 
 std::vector<std::string> MeCabTokenizer::words(std::string_view text) const {
   std::vector<std::string> words;

@@ -3,6 +3,7 @@
 // a text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct UniDicMorpheme {
 
   bool operator==(const UniDicMorpheme&) const = default;
 };
+
+// commonPrefixMorphemes looks at no more of its text than this many code
+// points: a caller that walks a long text passes only these.
+inline constexpr std::size_t kPrefixCodePoints = 20;
 
 // All texts are UTF-8. No operation throws for a missing lexicon.
 class VELRA_API IUniDicSource {

@@ -337,6 +337,21 @@ function Stemmer.getPlainForms(word)
   return result
 end
 
+-- A copy that shares nothing with the original; tables met twice are copied once.
+local function copy_table(value, seen)
+  if type(value) ~= "table" then return value end
+  if seen[value] then return seen[value] end
+  local copy = {}
+  seen[value] = copy
+  for k, v in pairs(value) do copy[copy_table(k, seen)] = copy_table(v, seen) end
+  return setmetatable(copy, getmetatable(value))
+end
+
+-- Callers get a copy, so a script that edits its result changes no later
+-- answer; the module itself reads the memo.
+local plain_forms = Stemmer.getPlainForms
+function Stemmer.getPlainForms(word) return copy_table(plain_forms(word), {}) end
+
 -- Dictionary ----------------------------------------------------------------
 
 local function ids_by_spelling(text)
@@ -539,7 +554,7 @@ local function best_chain(chains)
 end
 
 function Stemmer.getBestPlainForm(word)
-  local results = Stemmer.getPlainForms(word)
+  local results = plain_forms(word)
   if type(word) ~= "string" or word == "" then return nil end
   local irregular = first_validated("irregular", results.irregular)
   if irregular then return irregular end
@@ -567,7 +582,7 @@ function Stemmer.stemIfInflected(text)
   if code < 0x3040 or code > 0x309F then return "" end
   local best = Stemmer.getBestPlainForm(text)
   if best and best ~= "" then return best end
-  return Stemmer.getPlainForms(text).all[1] or ""
+  return plain_forms(text).all[1] or ""
 end
 
 function Stemmer.matchNote(text)
@@ -637,7 +652,7 @@ function Stemmer.explainText(word)
     lines[#lines + 1] = "  (no deinflector loaded)"
     return table.concat(lines, "\n")
   end
-  local chains = Stemmer.getPlainForms(word).chains or {}
+  local chains = plain_forms(word).chains or {}
   if #chains == 0 then lines[#lines + 1] = "  no rule chain reaches a dictionary-form state" end
   local validated, others = {}, {}
   for _, chain in ipairs(chains) do

@@ -103,6 +103,24 @@ local function leadingOne(segments, num, text)
   end
 end
 
+-- The decimal digits of num. A float that holds a whole number (1000.0,
+-- 2000/2, 1e15) is that number: tostring would write "1000.0" or "1e+15".
+-- Any other text is left for the digit lookup to refuse.
+local function wholeNumberText(num)
+  if math.type(num) == "float" and num == math.floor(num) and num > 0 and num < math.huge then
+    local whole = math.tointeger(num)
+    if whole then
+      return tostring(whole)
+    end
+    local text = string.format("%.0f", num)
+    if #text > 72 then
+      error("numberToKanjiString: beyond the largest unit: " .. text)
+    end
+    return text
+  end
+  return tostring(num)
+end
+
 function Numerals:numberToKanjiString(num)
   if type(num) ~= "number" then
     error("numberToKanjiString: num must be a number")
@@ -110,7 +128,7 @@ function Numerals:numberToKanjiString(num)
   if num == 0 then
     return "零"
   end
-  local text = tostring(num)
+  local text = wholeNumberText(num)
   local segments = kanjiSegments(text)
   leadingOne(segments, num, text)
   return reverseUtf8String(table.concat(segments))

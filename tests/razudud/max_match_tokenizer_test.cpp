@@ -7,25 +7,32 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
 #include "corpus/corpus_access_point.h"
+#include "grammar/lemmatizer.h"
 #include "grammar/unidic_lemmatizer_source.h"
 #include "luabind/lua_context.h"
 #include "luabind/lua_exception.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
+#include "support/boundary_agreement.h"
 #include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/lua_helpers.h"
+#include "support/sentence_corpus.h"
 #include "support/temp_dir.h"
 #include "support/token_text.h"
 #include "support/tokenizer_fakes.h"
+#include "support/unidic_lexicon.h"
 #include "support/unidic_test_corpus.h"
 #include "tokenizer/jmdict_tokenizer_dict.h"
+#include "tokenizer/mecab_tokenizer.h"
 
 namespace {
 
@@ -145,8 +152,9 @@ TEST(MaxMatchTokenizer, UniDicRecheckOfAllHiraganaMatches) {
        "たべ 0-2 k c1 | た 2-3 k c1"},
       {"one segment leaves the token", {morpheme("たべた", 10), morpheme("たべ", 100), morpheme("た", 50)}, "たべた",
        "たべた 0-3 k#7 c1"},
-      {"an uncovered code point is unmatched", {morpheme("たべ", 100)}, "たべた", "たべ 0-2 k c1 | た 2-3 u c1"},
-      {"nothing covered: one segment per code point", {}, "まみむ", "ま 0-1 u c1 | み 1-2 u c1 | む 2-3 u c1"},
+      // A path with an uncovered piece no longer replaces the dictionary word.
+      {"an uncovered code point keeps the word", {morpheme("たべ", 100)}, "たべた", "たべた 0-3 k#7 c1"},
+      {"nothing covered keeps the word", {}, "まみむ", "まみむ 0-3 k#13 c1"},
       {"negative costs are signed", {morpheme("あいう", 50), morpheme("あ", -100), morpheme("いう", -100)}, "あいう",
        "あ 0-1 k c1 | いう 1-3 k c1"},
       // あ+いう and あい+う cost 3 with two segments each: the first found stays.
@@ -262,6 +270,150 @@ TEST(MaxMatchTokenizer, RealDataJmdictEntriesUniDicRowsAndTheParticleModule) {
   EXPECT_EQ(tokens[4].text, "た");
   EXPECT_EQ(tokens[4].end, 9u);
   EXPECT_FALSE(tokens[3].dict_id);
+}
+
+TEST(MaxMatchTokenizer, NoTokenStartsWithASmallKanaALongMarkOrAVoicingMark) {
+  const FakeTokenizerDict dict({{U"ち", {1, 0}}, {U"と", {2, 0}}, {U"ラ", {3, 0}}, {U"メン", {4, 0}}, {U"か", {5, 0}},
+                                {U"ヶ月", {6, 0}}, {U"いっ", {7, 0}}, {U"っと", {8, 0}}});
+  const Options backward{20, true, false, false, false};
+  struct Case {
+    const char* text;
+    Options options;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      // The syllable that no word fits is one unmatched token.
+      {"ちょっと", forwardOnly(), "ちょっ 0-3 u c1 | と 3-4 k#2 c1"},
+      {"ちょっと", backward, "ちょっ 0-3 u c1 | と 3-4 k#2 c1"},
+      {"ラーメン", forwardOnly(), "ラー 0-2 u c2 | メン 2-4 k#4 c2"},
+      {"ラーメン", backward, "ラー 0-2 u c2 | メン 2-4 k#4 c2"},
+      {"か\u3099ち", forwardOnly(), "か\u3099 0-2 u c1 | ち 2-3 k#1 c1"},
+      {"か\u309Bち", backward, "か\u309B 0-2 u c1 | ち 2-3 k#1 c1"},
+      // A word that would leave a small kana to start the next token is
+      // passed over: いっと is いっ+と, never い+っと.
+      {"いっと", forwardOnly(), "いっ 0-2 k#7 c1 | と 2-3 k#2 c1"},
+      {"いっと", backward, "いっ 0-2 k#7 c1 | と 2-3 k#2 c1"},
+      // ヶ stands for 箇 and starts words; a run may start with a small kana.
+      {"一ヶ月", forwardOnly(), "一 0-1 u c0 | ヶ月 1-3 k#6 c2"},
+      {"っと", forwardOnly(), "っと 0-2 k#8 c1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tokenText(MaxMatchTokenizer(dict, c.options).tokenize(c.text)), c.tokens) << c.text;
+}
+
+TEST(MaxMatchTokenizer, FewerUnmatchedTokensWinOverAFrequencySum) {
+  // The split that leaves less text unmatched wins whatever the sums.
+  using Words = std::map<std::u32string, FakeTokenizerDict::Word>;
+  const Options frequency{20, false, false, true, false};
+  struct Case {
+    const char* name;
+    Words words;
+    const char* text;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      {"fewer unmatched beats a larger sum", {{U"あい", {1, 90}}, {U"う", {2, 90}}, {U"あ", {3, 1}}, {U"いうえ", {4, 1}}},
+       "あいうえ", "あ 0-1 k#3 c1 | いうえ 1-4 k#4 c1"},
+      {"forward covers, backward does not", {{U"あいう", {1, 1}}, {U"え", {2, 1}}, {U"いうえ", {3, 90}}},
+       "あいうえ", "あいう 0-3 k#1 c1 | え 3-4 k#2 c1"},
+      {"equal unmatched: the larger sum", {{U"あい", {1, 1}}, {U"う", {2, 1}}, {U"あ", {3, 10}}, {U"いう", {4, 10}}},
+       "あいう", "あ 0-1 k#3 c1 | いう 1-3 k#4 c1"},
+  };
+  for (const Case& c : cases) {
+    const FakeTokenizerDict dict(c.words);
+    EXPECT_EQ(tokenText(MaxMatchTokenizer(dict, frequency).tokenize(c.text)), c.tokens) << c.name;
+  }
+}
+
+TEST(MaxMatchTokenizer, TheRecheckNeverTradesAWordForUnmatchedPieces) {
+  const FakeTokenizerDict dict({{U"やっと", {1, 0}}, {U"たべた", {2, 0}}, {U"ちょっとした", {3, 0}}});
+  const Options recheck{20, false, false, false, true};
+  struct Case {
+    const char* name;
+    std::vector<Grammar::UniDicMorpheme> morphemes;
+    const char* text;
+    const char* tokens;
+  };
+  const Case cases[] = {
+      // や+っ+と is cheapest, but っ may not start a piece; やっ is no morpheme.
+      {"no piece starts with a small kana", {morpheme("や", 1265), morpheme("っ", -475), morpheme("と", 100),
+                                             morpheme("やっと", 1357)},
+       "やっと", "やっと 0-3 k#1 c1"},
+      {"known pieces only split it", {morpheme("ちょっと", -461), morpheme("し", 10), morpheme("た", 10),
+                                      morpheme("ち", 1), morpheme("ょ", 1)},
+       "ちょっとした", "ちょっと 0-4 k c1 | し 4-5 k c1 | た 5-6 k c1"},
+  };
+  for (const Case& c : cases) {
+    const velra_test::FakeUniDicSource source(c.morphemes);
+    EXPECT_EQ(tokenText(MaxMatchTokenizer(dict, recheck, &source).tokenize(c.text)), c.tokens) << c.name;
+  }
+}
+
+// Code points that no token may start with, unless its run starts there.
+bool startsWithDependent(const std::string& text) {
+  static constexpr std::u32string_view kDependents = U"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮー\u3099\u309A\u309B\u309C";
+  const std::u32string cps = UnicodeConvert::detail::utf8ToUtf32(text);
+  return !cps.empty() && kDependents.find(cps[0]) != std::u32string_view::npos;
+}
+
+TEST(MaxMatchTokenizer, RealDataWordsThatLostASyllable) {
+  VELRA_REQUIRE_DATA_FILE(xml, "jmdict/JMdict.gz");
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"きみにちょっとした", {"きみ", "に", "ちょっと", "し", "た"}},
+      {"やっと", {"やっと"}},
+      {"ちょっと", {"ちょっと"}},
+      {"やっと会った", {"やっと", "会っ", "た"}},
+  };
+  std::vector<std::string> texts;
+  for (const Case& c : cases) texts.push_back(c.text);
+  velra_test::SentenceCorpus corpus(texts, xml.string());
+  const MaxMatchTokenizer tokenizer(corpus.dict(), {20, false, true, true, true}, &corpus.source());
+  for (const Case& c : cases) EXPECT_EQ(tokenizer.words(c.text), c.words) << c.text;
+}
+
+// The boundary agreement of the longest match and of the lemmatizer with the
+// MeCab engine on real sentences is printed, not asserted: it is a figure to
+// watch. What is asserted: no token starts inside a syllable.
+TEST(MaxMatchTokenizer, RealDataTatoebaSentencesAgainstTheMeCabEngine) {
+  VELRA_REQUIRE_DATA_FILE(xml, "jmdict/JMdict.gz");
+  VELRA_REQUIRE_DATA_FILE(tatoeba, "tatoeba/sample/jpn_sentences.tsv.bz2");
+  const std::vector<std::string> texts = velra_test::tatoebaSentences(tatoeba, 1000);
+  velra_test::SentenceCorpus corpus(texts, xml.string());
+  const MaxMatchTokenizer tokenizer(corpus.dict(), {20, false, true, true, true}, &corpus.source());
+  velra_test::TempDir dir;
+  velra_test::linkMecabDictionary(dir.file("unidic-mecab"));
+  const Tokenizer::MeCabTokenizer mecab({dir.file("unidic-mecab"), true, 6}, &corpus.dict());
+  ASSERT_TRUE(mecab.ok()) << mecab.error();
+  const Tokenizer::MeCabTokenizer morphemes({dir.file("unidic-mecab"), false, 6}, nullptr);
+  const Grammar::Lemmatizer lemmatizer(corpus.source(), nullptr);
+  // Against the engine as the factory makes it (compounds merged) and against
+  // MeCab's morphemes alone.
+  velra_test::BoundaryAgreement maxMatch, analyze, maxMatchMorphemes, analyzeMorphemes;
+  for (const std::string& text : texts) {
+    const std::size_t length = UnicodeConvert::detail::utf8ToUtf32(text).size();
+    const auto reference = velra_test::piecesOf(mecab.tokenize(text));
+    const auto plain = velra_test::piecesOf(morphemes.tokenize(text));
+    const auto tokens = velra_test::piecesOf(tokenizer.tokenize(text));
+    const auto records = velra_test::piecesOf(lemmatizer.analyze(text));
+    maxMatch.add(tokens, reference, length);
+    analyze.add(records, reference, length);
+    maxMatchMorphemes.add(tokens, plain, length);
+    analyzeMorphemes.add(records, plain, length);
+    const auto found = tokenizer.tokenize(text);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+      if (found[i].start != found[i - 1].end) continue;  // a new run
+      EXPECT_FALSE(startsWithDependent(found[i].text)) << text << ": " << tokenText(found);
+    }
+  }
+  std::printf("boundary agreement on %zu Tatoeba sentences\n"
+              "  with the MeCab engine:    longest match %s, Morph.analyze %s\n"
+              "  with MeCab's morphemes:   longest match %s, Morph.analyze %s\n",
+              texts.size(), maxMatch.text().c_str(), analyze.text().c_str(), maxMatchMorphemes.text().c_str(),
+              analyzeMorphemes.text().c_str());
 }
 
 }  // namespace

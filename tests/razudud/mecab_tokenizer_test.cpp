@@ -82,6 +82,31 @@ TEST(MeCabTokenizer, OffsetsGapsAndClasses) {
   for (const Case& c : cases) EXPECT_EQ(tokenText(tokenizer.tokenize(c.text)), c.tokens) << c.text;
 }
 
+TEST(MeCabTokenizer, TextOfWhiteSpaceAloneGivesNoTokens) {
+  MecabFolder folder;
+  const MeCabTokenizer tokenizer(plain(folder.path), nullptr);
+  // MeCab makes a morpheme of the ideographic space; between words it stays.
+  for (const char* text : {" \t\n\u3000", "\u3000", "\u3000\u3000 ", "\r\n"})
+    EXPECT_EQ(tokenText(tokenizer.tokenize(text)), "") << text;
+  EXPECT_EQ(tokenText(tokenizer.tokenize("\u3000猫")), "\u3000 0-1 u c5 | 猫 1-2 u c0");
+}
+
+TEST(MeCabTokenizer, AMovedFromTokenizerIsNotOkAndTokenizesNothing) {
+  MecabFolder folder;
+  MeCabTokenizer first(plain(folder.path), nullptr);
+  MeCabTokenizer second(std::move(first));
+  MeCabTokenizer third(plain(folder.path + "-missing"), nullptr);
+  third = std::move(second);
+  for (const MeCabTokenizer* moved : {&first, &second}) {
+    EXPECT_FALSE(moved->ok());
+    EXPECT_EQ(moved->error(), "");
+    EXPECT_TRUE(moved->tokenize("猫が好き").empty());
+    EXPECT_TRUE(moved->words("猫が好き").empty());
+  }
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(third.words("猫が好き"), (std::vector<std::string>{"猫", "が", "好き"}));
+}
+
 struct RealDict {
   RealDict(const std::set<std::string>& forms, const std::string& xml) {
     {

@@ -62,6 +62,20 @@ std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>&
   return rows;
 }
 
+std::set<std::string> uniDicKanaReadings(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the UniDic lexicon " + path);
+  std::set<std::string> readings;
+  std::string line;
+  for (bool first = true; std::getline(in, line); first = false) {
+    std::string_view text = line;
+    if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const std::vector<std::string> cells = lexiconCells(text);
+    if (cells.size() > 24 && !cells[24].empty() && cells[24] != "*") readings.insert(cells[24]);
+  }
+  return readings;
+}
+
 void linkMecabDictionary(const std::string& folder, const std::vector<std::string>& files) {
   std::filesystem::create_directories(folder);
   for (const std::string& file : files)

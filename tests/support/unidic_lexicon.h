@@ -35,4 +35,9 @@ std::vector<std::string> lexiconCells(std::string_view line);
 std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces = {},
                               const std::string& path = kUniDicLexiconPath);
 
+// The distinct readings in kana of the lexicon (cell 24, the form as
+// written in kana: ヴァイオリン where the lemma reading is バイオリン); throws
+// std::runtime_error when the file cannot be read.
+std::set<std::string> uniDicKanaReadings(const std::string& path = kUniDicLexiconPath);
+
 }  // namespace velra_test

@@ -74,8 +74,11 @@ std::vector<LemmaResult> Lemmatizer::analyze(std::string_view text) const {
   auto better = [&](std::size_t p, std::size_t e, std::int64_t c) {
     return c < cost[e] || (c == cost[e] && segments[p] + 1 < segments[e]);
   };
+  // The source reads no more than kPrefixCodePoints of the rest: passing
+  // the whole rest would make each position cost the length of the text.
   for (std::size_t p = 0; p < n && cost[p] <= kNoPath - 1; ++p) {
-    for (UniDicMorpheme& m : source.commonPrefixMorphemes(UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(p)))) {
+    const std::string head = UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(p, kPrefixCodePoints));
+    for (UniDicMorpheme& m : source.commonPrefixMorphemes(head)) {
       const std::size_t length = UnicodeConvert::detail::utf8ToUtf32(m.surface).size();
       if (length == 0 || p + length > n) continue;
       const std::size_t e = p + length;

@@ -94,15 +94,24 @@ constexpr YouonEntry kKatakanaYouon[] = {
     {U'ン', U'ヤ', U"нъя"}, {U'ン', U'ユ', U"нъю"}, {U'ン', U'ヨ', U"нъё"},
 };
 
+// ゔ and ヴ: ву alone, and the katakana pairs as the hiragana ones are.
+// They serve only kana to Cyrillic; the reverse maps stay as they were.
+constexpr KanaEntry kHiraganaVu[] = {{U'ゔ', U"ву"}};
+constexpr KanaEntry kKatakanaVu[] = {{U'ヴ', U"ву"}};
+constexpr YouonEntry kKatakanaVuPairs[] = {
+    {U'ヴ', U'ァ', U"ва"}, {U'ヴ', U'ィ', U"ви"}, {U'ヴ', U'ェ', U"ве"}, {U'ヴ', U'ォ', U"во"}, {U'ヴ', U'ャ', U"вя"}, {U'ヴ', U'ュ', U"вю"}, {U'ヴ', U'ョ', U"вё"},
+};
+
 }  // namespace
 
-const KanaTable katakanaKirijiTable = makeKanaTable(kKatakanaSyllables);
-const KanaTable hiraganaKirijiTable = makeKanaTable(kHiraganaSyllables);
+const KanaTable katakanaKirijiTable = mergeKanaTables(makeKanaTable(kKatakanaSyllables), makeKanaTable(kKatakanaVu));
+const KanaTable hiraganaKirijiTable = mergeKanaTables(makeKanaTable(kHiraganaSyllables), makeKanaTable(kHiraganaVu));
 const KanaTable katakanaVowelKirijiTable = makeKanaTable(kKatakanaVowels);
 const KanaTable hiraganaVowelKirijiTable = makeKanaTable(kHiraganaVowels);
 const KanaTable katakanaSmallKirijiTable = makeKanaTable(kKatakanaSmall);
 const KanaTable hiraganaSmallKirijiTable = makeKanaTable(kHiraganaSmall);
-const YouonTable katakanaYouonKirijiTable = makeYouonTable(kKatakanaYouon);
+const YouonTable katakanaYouonKirijiTable =
+    mergeYouonTables(makeYouonTable(kKatakanaYouon), makeYouonTable(kKatakanaVuPairs));
 const YouonTable hiraganaYouonKirijiTable = makeYouonTable(kHiraganaYouon);
 
 // ва and дза, values of both a pair and a syllable, read back as わ and ざ:

@@ -6,13 +6,13 @@
 
 namespace KanaProc {
 
-extern const KanaTable katakanaKirijiTable;        // 61 consonant-vowel syllables
-extern const KanaTable hiraganaKirijiTable;        // 61
+extern const KanaTable katakanaKirijiTable;        // 62: 61 consonant-vowel syllables and ヴ
+extern const KanaTable hiraganaKirijiTable;        // 62, with ゔ
 extern const KanaTable katakanaVowelKirijiTable;   // アイウエオ ヤユヨ ヲ ン
 extern const KanaTable hiraganaVowelKirijiTable;   // あいうえお やゆよ を ん
 extern const KanaTable katakanaSmallKirijiTable;   // ァィゥェォ ャュョ
 extern const KanaTable hiraganaSmallKirijiTable;   // ぁぃぅぇぉ ゃゅょ
-extern const YouonTable katakanaYouonKirijiTable;  // 39 pairs
+extern const YouonTable katakanaYouonKirijiTable;  // 46 pairs, with the ヴ rows
 extern const YouonTable hiraganaYouonKirijiTable;  // 47 pairs, with the ゔ rows and ざぁ
 
 // Cyrillic to the kana of one script; a shared value gives the regular

@@ -95,15 +95,24 @@ constexpr YouonEntry kKatakanaYouon[] = {
     {U'ヴ', U'ァ', U"va"}, {U'ヴ', U'ィ', U"vi"}, {U'ヴ', U'ェ', U"ve"}, {U'ヴ', U'ォ', U"vo"}, {U'ヴ', U'ャ', U"vya"}, {U'ヴ', U'ュ', U"vyu"}, {U'ヴ', U'ョ', U"vyo"},
 };
 
+// ゔ and ヴ: vu alone, and the hiragana pairs as the katakana ones are.
+// They serve only kana to romaji; typed v stays as the reverse maps read it.
+constexpr KanaEntry kHiraganaVu[] = {{U'ゔ', U"vu"}};
+constexpr KanaEntry kKatakanaVu[] = {{U'ヴ', U"vu"}};
+constexpr YouonEntry kHiraganaVuPairs[] = {
+    {U'ゔ', U'ぁ', U"va"}, {U'ゔ', U'ぃ', U"vi"}, {U'ゔ', U'ぇ', U"ve"}, {U'ゔ', U'ぉ', U"vo"}, {U'ゔ', U'ゃ', U"vya"}, {U'ゔ', U'ゅ', U"vyu"}, {U'ゔ', U'ょ', U"vyo"},
+};
+
 }  // namespace
 
-const KanaTable hiraganaRomajiTable = makeKanaTable(kHiraganaSyllables);
-const KanaTable katakanaRomajiTable = makeKanaTable(kKatakanaSyllables);
+const KanaTable hiraganaRomajiTable = mergeKanaTables(makeKanaTable(kHiraganaSyllables), makeKanaTable(kHiraganaVu));
+const KanaTable katakanaRomajiTable = mergeKanaTables(makeKanaTable(kKatakanaSyllables), makeKanaTable(kKatakanaVu));
 const KanaTable hiraganaVowelRomajiTable = makeKanaTable(kHiraganaVowels);
 const KanaTable katakanaVowelRomajiTable = makeKanaTable(kKatakanaVowels);
 const KanaTable hiraganaSmallRomajiTable = makeKanaTable(kHiraganaSmall);
 const KanaTable katakanaSmallRomajiTable = makeKanaTable(kKatakanaSmall);
-const YouonTable hiraganaYouonRomajiTable = makeYouonTable(kHiraganaYouon);
+const YouonTable hiraganaYouonRomajiTable =
+    mergeYouonTables(makeYouonTable(kHiraganaYouon), makeYouonTable(kHiraganaVuPairs));
 const YouonTable katakanaYouonRomajiTable = makeYouonTable(kKatakanaYouon);
 
 namespace {

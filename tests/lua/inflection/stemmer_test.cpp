@@ -94,6 +94,18 @@ TEST_F(StemmerModule, TiedChainsKeepTheDeinflectionOrder) {
             "{\"adj-na\"}");
 }
 
+TEST_F(StemmerModule, EachCallerGetsItsOwnPlainForms) {
+  // A script that edits its result leaves later answers as they were.
+  expectCases({
+      {"(function() local S = require('Stemmer'); local r = S.getPlainForms('食べた')\n"
+       "  r.ichidan[1] = 'X'; r.all = nil; r.details.ichidan[1].base = 'Y'; r.chains[1] = nil\n"
+       "  local again = S.getPlainForms('食べた')\n"
+       "  return again.ichidan[1], #again.all, again.details.ichidan[1].base, again.chains[1] ~= nil,\n"
+       "    S.getBestPlainForm('食べた') end)()",
+       "\"食べたる\", 2, \"食べる\", true, \"食べる\"", ""},
+      {"require('Stemmer').getPlainForms('食べた') ~= require('Stemmer').getPlainForms('食べた')", "true", ""},
+  });
+}
 
 TEST_F(StemmerModule, BestPlainForms) {
   expectCases({

@@ -35,10 +35,26 @@ TEST(LexiconNumerals, WholeNumbersInKanji) {
   for (const Case& c : cases) EXPECT_EQ(kanji(c.number), std::string("\"") + c.kanji + "\"") << c.number;
 }
 
+TEST(LexiconNumerals, FloatsThatHoldWholeNumbers) {
+  struct Case {
+    const char* number;
+    const char* kanji;
+  };
+  const Case cases[] = {
+      {"1000.0", "千"}, {"2000/2", "千"}, {"1e15", "一千兆"}, {"7.0", "七"}, {"0.0", "零"},
+      {"12345678.0", "千二百三十四万五千六百七十八"},
+      // Beyond the integers: the float's exact decimal digits.
+      {"1e20", "一垓"}, {"2^63", "九百二十二京三千三百七十二兆三百六十八億五千四百七十七万五千八百八"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kanji(c.number), std::string("\"") + c.kanji + "\"") << c.number;
+}
+
 TEST(LexiconNumerals, NonNumbersAndNumbersThatAreNotWholeRaise) {
   const auto text = velra_test::evalExpression("require('LexiconNumerals'):numberToKanjiString('5')");
   EXPECT_NE(text.error.find("numberToKanjiString: num must be a number"), std::string::npos) << text.error;
-  for (const char* number : {"1.5", "-5", "1000.0", "1/0", "0/0", "1e20"}) {
+  // 1000.0 and 1e20 are whole numbers and now give their numerals; beyond
+  // the largest unit a whole number still raises.
+  for (const char* number : {"1.5", "-5", "-1000.0", "1/0", "-1/0", "0/0", "1e80"}) {
     const auto got =
         velra_test::evalExpression(std::string("require('LexiconNumerals'):numberToKanjiString(") + number + ")");
     EXPECT_EQ(got.value, "") << number;

@@ -7,6 +7,7 @@
 
 #include "corpus/corpus_access_point.h"
 #include "grammar/unidic_lemmatizer_source.h"
+#include "razudud/unicode/unicode_convert.h"
 #include "search/dict_search_unidict.h"
 #include "support/temp_dir.h"
 #include "support/tokenizer_fakes.h"
@@ -154,6 +155,28 @@ TEST(Lemmatizer, AnalyzeTiesAndSignedCosts) {
   // of lemmatize does not apply.
   const velra_test::FakeUniDicSource source({morpheme("あ", 1, "", "動詞")});
   EXPECT_EQ(Lemmatizer(source, nullptr).analyze("あ").front().lemma, "あ");
+}
+
+TEST(Lemmatizer, AnalyzeAsksTheSourceAboutTwentyCodePointsAtMost) {
+  // The source reads no more of its text, so the records stay those of the
+  // whole rest; a morpheme of exactly twenty code points is still found.
+  const std::string twenty = "あいうえおかきくけこさしすせそたちつてと";
+  const velra_test::FakeUniDicSource source({morpheme(twenty.c_str(), 1), morpheme("な", 1), morpheme("に", 1)});
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += twenty + "なに";
+  std::vector<std::string> surfaces;
+  for (const LemmaResult& r : Lemmatizer(source, nullptr).analyze(text)) surfaces.push_back(r.surface);
+  EXPECT_EQ(surfaces.size(), 15u);
+  EXPECT_EQ(surfaces.front(), twenty);
+  const std::u32string all = UnicodeConvert::detail::utf8ToUtf32(text);
+  ASSERT_FALSE(source.prefixCalls.empty());
+  for (const std::string& call : source.prefixCalls) {
+    const std::u32string asked = UnicodeConvert::detail::utf8ToUtf32(call);
+    EXPECT_LE(asked.size(), 20u) << call;
+    EXPECT_NE(all.find(asked), std::u32string::npos) << call;
+  }
+  EXPECT_EQ(source.prefixCalls.front(), twenty);
+  EXPECT_EQ(source.prefixCalls.back(), "に");
 }
 
 }  // namespace

@@ -8,14 +8,16 @@ namespace {
 
 std::u32string one(char32_t c) { return std::u32string(1, c); }
 
+// ゔ and ヴ alone (ву) and the katakana ヴ pairs joined the tables, so that
+// no ヴ is left in Cyrillic text.
 TEST(KirijiTables, Sizes) {
-  EXPECT_EQ(K::katakanaKirijiTable.size(), 61u);
-  EXPECT_EQ(K::hiraganaKirijiTable.size(), 61u);
+  EXPECT_EQ(K::katakanaKirijiTable.size(), 62u);
+  EXPECT_EQ(K::hiraganaKirijiTable.size(), 62u);
   EXPECT_EQ(K::katakanaVowelKirijiTable.size(), 10u);
   EXPECT_EQ(K::hiraganaVowelKirijiTable.size(), 10u);
   EXPECT_EQ(K::katakanaSmallKirijiTable.size(), 8u);
   EXPECT_EQ(K::hiraganaSmallKirijiTable.size(), 8u);
-  EXPECT_EQ(K::katakanaYouonKirijiTable.size(), 39u);
+  EXPECT_EQ(K::katakanaYouonKirijiTable.size(), 46u);
   EXPECT_EQ(K::hiraganaYouonKirijiTable.size(), 47u);
 }
 
@@ -53,13 +55,16 @@ TEST(KirijiTables, Lookups) {
   EXPECT_EQ(K::hiraganaYouonKirijiTable.at({U'ざ', U'ぁ'}), U"дза");
   EXPECT_EQ(K::katakanaYouonKirijiTable.at({U'ン', U'ヤ'}), U"нъя");
   EXPECT_EQ(K::hiraganaYouonKirijiTable.at({U'ぢ', U'ょ'}), U"дзё");
-  EXPECT_EQ(K::katakanaYouonKirijiTable.count({U'ヴ', U'ァ'}), 0u);
+  EXPECT_EQ(K::katakanaYouonKirijiTable.at({U'ヴ', U'ァ'}), U"ва");
+  EXPECT_EQ(K::katakanaYouonKirijiTable.at({U'ヴ', U'ェ'}), U"ве");
+  EXPECT_EQ(K::katakanaKirijiTable.at(U"ヴ"), U"ву");
+  EXPECT_EQ(K::hiraganaKirijiTable.at(U"ゔ"), U"ву");
   EXPECT_EQ(K::katakanaYouonKirijiTable.count({U'ン', U'ャ'}), 0u);
   // Kana in no table.
   K::KanaTable const* tables[] = {&K::hiraganaKirijiTable, &K::katakanaKirijiTable,
                                   &K::hiraganaVowelKirijiTable, &K::katakanaVowelKirijiTable,
                                   &K::hiraganaSmallKirijiTable, &K::katakanaSmallKirijiTable};
-  for (char32_t c : std::u32string(U"ゐゑゎゕゖヰヱヮヵヶヷヸヹヺゔヴゝゞヽヾ・ーっッ"))
+  for (char32_t c : std::u32string(U"ゐゑゎゕゖヰヱヮヵヶヷヸヹヺゝゞヽヾ・ーっッ"))
     for (auto const* t : tables) EXPECT_EQ(t->count(one(c)), 0u) << std::hex << unsigned(c);
 }
 

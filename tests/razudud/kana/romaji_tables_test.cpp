@@ -8,19 +8,21 @@ namespace {
 
 std::u32string one(char32_t c) { return std::u32string(1, c); }
 
+// ゔ and ヴ alone (vu) and the hiragana ゔ pairs joined the tables, so that
+// no ヴ is left in romaji.
 TEST(RomajiTables, Sizes) {
-  EXPECT_EQ(K::hiraganaRomajiTable.size(), 65u);
-  EXPECT_EQ(K::katakanaRomajiTable.size(), 65u);
+  EXPECT_EQ(K::hiraganaRomajiTable.size(), 66u);
+  EXPECT_EQ(K::katakanaRomajiTable.size(), 66u);
   EXPECT_EQ(K::hiraganaVowelRomajiTable.size(), 6u);
   EXPECT_EQ(K::katakanaVowelRomajiTable.size(), 6u);
   EXPECT_EQ(K::hiraganaSmallRomajiTable.size(), 8u);
   EXPECT_EQ(K::katakanaSmallRomajiTable.size(), 8u);
-  EXPECT_EQ(K::hiraganaYouonRomajiTable.size(), 45u);
+  EXPECT_EQ(K::hiraganaYouonRomajiTable.size(), 52u);
   EXPECT_EQ(K::katakanaYouonRomajiTable.size(), 57u);
   EXPECT_EQ(K::mergeKanaTables(K::katakanaVowelRomajiTable, K::hiraganaVowelRomajiTable).size(), 12u);
-  EXPECT_EQ(K::mergeKanaTables(K::katakanaRomajiTable, K::hiraganaRomajiTable).size(), 130u);
+  EXPECT_EQ(K::mergeKanaTables(K::katakanaRomajiTable, K::hiraganaRomajiTable).size(), 132u);
   EXPECT_EQ(K::mergeKanaTables(K::katakanaSmallRomajiTable, K::hiraganaSmallRomajiTable).size(), 16u);
-  EXPECT_EQ(K::mergeYouonTables(K::katakanaYouonRomajiTable, K::hiraganaYouonRomajiTable).size(), 102u);
+  EXPECT_EQ(K::mergeYouonTables(K::katakanaYouonRomajiTable, K::hiraganaYouonRomajiTable).size(), 109u);
 }
 
 TEST(RomajiTables, ScriptsHoldTheSameRomajiForCorrespondingKana) {
@@ -59,7 +61,7 @@ TEST(RomajiTables, Lookups) {
   K::KanaTable const* tables[] = {&K::hiraganaRomajiTable, &K::katakanaRomajiTable,
                                   &K::hiraganaVowelRomajiTable, &K::katakanaVowelRomajiTable,
                                   &K::hiraganaSmallRomajiTable, &K::katakanaSmallRomajiTable};
-  for (char32_t c : std::u32string(U"っッーゔヴゎヮヵヶ・ゝゞヽヾ"))
+  for (char32_t c : std::u32string(U"っッーゎヮヵヶ・ゝゞヽヾ"))
     for (auto const* t : tables) EXPECT_EQ(t->count(one(c)), 0u) << std::hex << unsigned(c);
 }
 
@@ -72,7 +74,8 @@ TEST(RomajiTables, YouonPairs) {
   const Case cases[] = {
       {&K::katakanaYouonRomajiTable, U'ヴ', U'ァ', U"va"},
       {&K::katakanaYouonRomajiTable, U'ヴ', U'ョ', U"vyo"},
-      {&K::hiraganaYouonRomajiTable, U'ゔ', U'ぁ', nullptr},
+      {&K::hiraganaYouonRomajiTable, U'ゔ', U'ぁ', U"va"},
+      {&K::hiraganaYouonRomajiTable, U'ゔ', U'ょ', U"vyo"},
       {&K::katakanaYouonRomajiTable, U'ン', U'ヤ', U"n'ya"},
       {&K::hiraganaYouonRomajiTable, U'ん', U'よ', U"n'yo"},
       {&K::katakanaYouonRomajiTable, U'ン', U'や', nullptr},

@@ -5,8 +5,10 @@
 
 #include "metrics/metrics.h"
 #include "razudud/kana/kiriji.h"
+#include "razudud/unicode/unicode_convert.h"
 #include "support/edict_words.h"
 #include "support/timed_calls.h"
+#include "support/unidic_lexicon.h"
 #include "tinylog/tinylog.h"
 
 namespace K = KanaProc;
@@ -40,7 +42,7 @@ TEST(ToKiriji, EdgeCases) {
       {"しんぶん", "синбун"},
       {"ほん", "хон"},
       {"ゔぁ", "ва"},
-      {"ヴァ", "ヴа"},
+      {"ヴァ", "ва"},
       {"ー", ":"},
       {"を", "о"},
       {"ゃ", "я"},
@@ -62,7 +64,7 @@ TEST(ToKiriji, EdgeCases) {
       {"おう", "о:"},
       {"きゅう", "кю:"},
       {"ゐ", "ゐ"},
-      {"ヴ", "ヴ"},
+      {"ヴ", "ву"},  // ヴ alone and with a small vowel now have their rows
       {"ヵヶ", "ヵヶ"},
       {"・", "・"},
       {"ちぢ", "тидзи"},
@@ -150,7 +152,7 @@ TEST(ToKiriji, Stages) {
   };
   const U youon[] = {
       {U"", U""}, {U"きゃ", U"кя"}, {U"ンヤ", U"нъя"}, {U"ゔぁ", U"ва"}, {U"ざぁ", U"дза"},
-      {U"ヴァ", U"ヴァ"}, {U"きゃきゅ", U"кякю"}, {U"ゃ", U"ゃ"}, {U"ぢょ", U"дзё"},
+      {U"ヴァ", U"ва"}, {U"きゃきゅ", U"кякю"}, {U"ゃ", U"ゃ"}, {U"ぢょ", U"дзё"},
   };
   for (auto const& c : youon) EXPECT_EQ(K::handleYouonKiriji(c.in), c.out);
   const U chouon[] = {
@@ -177,21 +179,43 @@ TEST(ToKiriji, FormsTimingAndDebugLine) {
   EXPECT_THROW(K::toKiriji(none), std::logic_error);
 }
 
-// Every reading of the real word list comes out without a kana the tables
-// hold, and the UTF-8 form agrees.
-TEST(ToKiriji, EveryEdictReadingLeavesOnlyUnconvertibleKana) {
+// ヴ and ゔ, alone and with a small vowel, in both scripts as the other
+// script's row gives them; ゐ ゑ ヰ ヱ and the iteration marks stay.
+TEST(ToKiriji, TheVuRows) {
+  struct Case {
+    const char* kana;
+    const char* kiriji;
+  };
+  const Case cases[] = {
+      {"ヴ", "ву"},          {"ゔ", "ву"},          {"ヴァ", "ва"},       {"ゔぁ", "ва"},
+      {"ヴィ", "ви"},        {"ゔぃ", "ви"},        {"ヴェ", "ве"},       {"ゔぇ", "ве"},
+      {"ヴォ", "во"},        {"ゔぉ", "во"},        {"ヴュ", "вю"},       {"ヴァイオリン", "ваиорин"},
+      {"ノヴゴロッド", "новугороддо"}, {"ゐゑヰヱゝヽ", "ゐゑヰヱゝヽ"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(K::toKiriji(std::string(c.kana)), c.kiriji) << c.kana;
+}
+
+// Every reading of the real word lists (EDICT and UniDic's kana forms) comes
+// out without a kana the tables hold, ヴ and ゔ included.
+TEST(ToKiriji, EveryEdictAndUniDicReadingLeavesOnlyUnconvertibleKana) {
   auto const& entries = velra_test::edictEntries();
   ASSERT_GT(entries.size(), 150000u);
-  const std::u32string keep = U"ゐゑヰヱゔヴゎヮヵヶゝゞヽヾ・ヷヸヹヺゕゖ\u3099\u309A\u309B\u309C\u30A0\u30FF\u309F\u3040";
-  for (auto const& e : entries) {
-    std::u32string k = K::toKiriji(e.reading);
+  std::vector<std::u32string> readings;
+  for (auto const& e : entries) readings.push_back(e.reading);
+  for (auto const& r : velra_test::uniDicKanaReadings()) readings.push_back(UnicodeConvert::detail::utf8ToUtf32(r));
+  ASSERT_GT(readings.size(), 400000u);
+  const std::u32string keep = U"ゐゑヰヱゎヮヵヶゝゞヽヾ・ヷヸヹヺゕゖ\u3099\u309A\u309B\u309C\u30A0\u30FF\u309F\u3040";
+  std::size_t left = 0;
+  for (auto const& reading : readings) {
+    std::u32string k = K::toKiriji(reading);
     for (char32_t c : k) {
       if (c >= 0x3040 && c <= 0x30FF && keep.find(c) == keep.npos) {
-        ADD_FAILURE() << "kana left in the Cyrillic of a reading";
-        return;
+        if (left++ < 5) ADD_FAILURE() << "kana left in the Cyrillic of " << UnicodeConvert::detail::utf32ToUtf8(reading);
+        break;
       }
     }
   }
+  EXPECT_EQ(left, 0u);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "metrics/metrics.h"
 #include "razudud/kana/kiriji.h"
 #include "razudud/kana/romaji.h"
+#include "razudud/unicode/unicode_convert.h"
 #include "support/edict_words.h"
 #include "support/timed_calls.h"
+#include "support/unidic_lexicon.h"
 #include "tinylog/tinylog.h"
 
 namespace K = KanaProc;
@@ -62,7 +64,7 @@ TEST(ToRomaji, EdgeCases) {
       {"aa", "aa"},
       {"ファイル", "fuairu"},
       {"ヴァイオリン", "vaiorin"},
-      {"ヴ", "ヴ"},
+      {"ヴ", "vu"},  // ヴ and ゔ alone and ゔ with a small vowel now have their rows
       {"ゐ", "ゐ"},
       {"ぢゃ", "ja"},
       {"ゃ", "ya"},
@@ -79,7 +81,7 @@ TEST(ToRomaji, EdgeCases) {
       {"さんぽ", "sanpo"},
       {"あんまり", "anmari"},
       {"あっ、そう", "a、sō"},
-      {"ゔ", "ゔ"},
+      {"ゔ", "vu"},
       {"ゎヮヵヶ", "ゎヮヵヶ"},
       {"ゝゞヽヾ", "ゝゞヽヾ"},
       {"ア・イ", "a・i"},
@@ -95,7 +97,7 @@ TEST(ToRomaji, EdgeCases) {
       {"ティ", "tei"},
       {"デュ", "deyu"},
       {"ヴョ", "vyo"},
-      {"ゔぁ", "ゔa"},
+      {"ゔぁ", "va"},
       {"きゃっ", "kya"},
       {"え? えっ!", "e? e!"},
   };
@@ -279,7 +281,7 @@ TEST(ToRomajiStages, HandleYouon) {
   };
   const Y cases[] = {
       {U"", U""},         {U"きゃ", U"kya"},      {U"きゃきゅ", U"kyakyu"}, {U"ンヤ", U"n'ya"},
-      {U"ンや", U"ンや"}, {U"ゔぁ", U"ゔぁ"},     {U"ヴァ", U"va"},         {U"しょう", U"shoう"},
+      {U"ンや", U"ンや"}, {U"ゔぁ", U"va"},       {U"ヴァ", U"va"},         {U"しょう", U"shoう"},
       {U"aきゃb", U"akyab"}, {U"ゃ", U"ゃ"},
   };
   for (auto const& c : cases) EXPECT_EQ(K::handleYouonRomaji(c.in), c.out);
@@ -336,25 +338,41 @@ TEST(ToRomaji, EndsWithVowel) {
   }
 }
 
-// Every reading of the real word list: no kana that the tables hold survives,
-// and what is left of the text is its non-kana characters.
-TEST(ToRomaji, EveryEdictReadingLeavesOnlyUnconvertibleKana) {
+// ヴ and ゔ, alone and with a small vowel, in both scripts as the other
+// script's row gives them; ゐ ゑ ヰ ヱ and the iteration marks stay.
+TEST(ToRomaji, TheVuRows) {
+  const Case cases[] = {
+      {"ヴ", "vu"},          {"ゔ", "vu"},          {"ヴァ", "va"},       {"ゔぁ", "va"},
+      {"ヴィ", "vi"},        {"ゔぃ", "vi"},        {"ヴェ", "ve"},       {"ゔぇ", "ve"},
+      {"ヴォ", "vo"},        {"ゔぉ", "vo"},        {"ゔゅ", "vyu"},      {"ノヴゴロッド", "novugoroddo"},
+      {"アクティヴ", "akuteivu"}, {"ヴァイオリン", "vaiorin"}, {"ゐゑヰヱゝヽ", "ゐゑヰヱゝヽ"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(K::toRomaji(std::string(c.kana), K::Hepburn), c.romaji) << c.kana;
+}
+
+// Every reading of the real word lists (EDICT and UniDic's kana forms): no
+// kana that the tables hold survives, ヴ and ゔ included, and what is left of
+// the text is its non-kana characters.
+TEST(ToRomaji, EveryEdictAndUniDicReadingLeavesOnlyUnconvertibleKana) {
   auto entries = velra_test::edictEntries();
   ASSERT_GT(entries.size(), 150000u);
-  const std::u32string keep = U"ゐゑヰヱゔヴゎヮヵヶゝゞヽヾ・ー\u3099\u309A\u309B\u309C\u30A0\u30F7\u30F8\u30F9\u30FA\u30FF\u309F\u3040ゕゖ";
-  std::size_t checked = 0;
-  for (auto const& e : entries) {
-    std::u32string r = K::toRomaji(e.reading, K::Hepburn);
+  std::vector<std::u32string> readings;
+  for (auto const& e : entries) readings.push_back(e.reading);
+  for (auto const& r : velra_test::uniDicKanaReadings()) readings.push_back(UnicodeConvert::detail::utf8ToUtf32(r));
+  ASSERT_GT(readings.size(), 400000u);
+  const std::u32string keep = U"ゐゑヰヱゎヮヵヶゝゞヽヾ・ー\u3099\u309A\u309B\u309C\u30A0\u30F7\u30F8\u30F9\u30FA\u30FF\u309F\u3040ゕゖ";
+  std::size_t left = 0;
+  for (auto const& reading : readings) {
+    std::u32string r = K::toRomaji(reading, K::Hepburn);
     for (char32_t c : r) {
       bool kana = c >= 0x3040 && c <= 0x30FF;
       if (kana && keep.find(c) == keep.npos) {
-        ADD_FAILURE() << "kana left in the romaji of a reading";
-        return;
+        if (left++ < 5) ADD_FAILURE() << "kana left in the romaji of " << UnicodeConvert::detail::utf32ToUtf8(reading);
+        break;
       }
     }
-    ++checked;
   }
-  EXPECT_EQ(checked, entries.size());
+  EXPECT_EQ(left, 0u);
 }
 
 
