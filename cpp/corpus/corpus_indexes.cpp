@@ -67,7 +67,11 @@ void CorpusAccessPoint::ensureIndexes() {
   for (const IndexSpec& index : kStandardIndexes) trySqlExec(db, createIndexSql(index));
   for (const IndexSpec& index : kSearchIndexes) trySqlExec(db, createIndexSql(index));
   ensureEnglishTextIndex(db);
+  // Sampled statistics: a full ANALYZE of the whole corpus costs seconds on
+  // every start, and the planner chooses the same indexes from a sample.
+  execIgnoringErrors(db, "PRAGMA analysis_limit=400;");
   execIgnoringErrors(db, "ANALYZE;");
+  execIgnoringErrors(db, "PRAGMA analysis_limit=0;");
   VLOG_DEBUG("ensureIndexes: done, all DDL processed\n");
 }
 
