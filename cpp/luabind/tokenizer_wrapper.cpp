@@ -1,9 +1,13 @@
 // The Tokenizer table: tokenize and words over the shared front door's JMdict
 // and UniDic front ends, with the engine the settings choose on every call.
+#include <SQLiteCpp/Database.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "corpus/corpus_base.h"
+#include "corpus/presence_probe.h"
 #include "dicts/dict_mgmt.h"
 #include "grammar/unidic_lemmatizer_source.h"
 #include "luabind/binding_kit.h"
@@ -12,6 +16,7 @@
 #include "search/dict_search.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
+#include "settings/paths.h"
 #include "tokenizer/jmdict_tokenizer_dict.h"
 #include "tokenizer/tokenizer_factory.h"
 
@@ -24,13 +29,23 @@ std::shared_ptr<Search::DictSearch> heldFrontDoor() {
   return door;
 }
 
+// Whether UniDic is missing, asked on the front door's open connection while
+// it is open on the main corpus of the settings: a probe of its own would
+// open the file and read its schema on every call.
+bool uniDicMissing(const Search::DictSearch& door) {
+  const auto db = door.corpus ? door.corpus->database() : nullptr;
+  if (db && db->getFilename() == Settings::getMainDatabasePath())
+    return DictManagement::isUniDicEmptyOn(*db);
+  return DictManagement::isUniDicEmpty();
+}
+
 // What one call builds and destroys before it returns; each call sees the
 // current settings and the current state of UniDic.
 struct CallTokenizer {
   CallTokenizer()
       : search(heldFrontDoor()),
         dict(search->jmdict.get()),
-        uniDicEmpty(DictManagement::isUniDicEmpty()),
+        uniDicEmpty(uniDicMissing(*search)),
         source(search->unidict.get()),
         tokenizer(Tokenizer::makeTokenizer(dict, {20, false, true, true, !uniDicEmpty},
                                            uniDicEmpty ? nullptr : &source)) {}

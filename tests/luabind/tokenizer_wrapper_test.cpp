@@ -8,7 +8,9 @@
 #include <set>
 #include <string>
 
+#include "corpus/corpus_access_point.h"
 #include "corpus/corpus_tables.h"
+#include "dicts/dict_mgmt.h"
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
 #include "support/data_file.h"
@@ -78,6 +80,30 @@ TEST(TokenizerTableRealData, WithUniDicRowsHiraganaMatchesAreRechecked) {
       {"Tokenizer.words('ました')", R"({"まし","た"})", ""},
       {"Tokenizer.tokenize('ました')[2]", "{end=3,known=true,start=2,text=\"た\"}", ""},
   });
+}
+
+// Without UniDic rows an all-hiragana match stays whole; with them it is
+// re-segmented, so the words tell which answer the call had about UniDic.
+TEST(TokenizerTableRealData, UniDicAnswerFollowsAMergeAndARemovalInTheProcess) {
+  velra_test::SettingsEnv env;
+  if (!writeMainCorpus({})) return;
+  const std::string whole = R"({"ました"})", split = R"({"まし","た"})";
+  velra_test::expectCases({{"Tokenizer.words('ました')", whole.c_str(), ""}});
+  EXPECT_TRUE(DictManagement::isUniDicEmpty());
+
+  const std::string compiled = env.dir.file("unidic-compiled.db3");
+  {
+    SQLite::Database db(compiled, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(createTableSql(Table::UniDic, false));
+    velra_test::loadUniDicLexicon(db, {"まし", "た", "ました", "猫"});
+  }
+  ASSERT_TRUE(Razudud::CorpusAccessPoint("").mergeDatabase(compiled));
+  EXPECT_FALSE(DictManagement::isUniDicEmpty());
+  velra_test::expectCases({{"Tokenizer.words('ました')", split.c_str(), ""}});
+
+  ASSERT_TRUE(DictManagement::removeDictionaries());
+  EXPECT_TRUE(DictManagement::isUniDicEmpty());
+  velra_test::expectCases({{"Tokenizer.words('ました')", whole.c_str(), ""}});
 }
 
 TEST(TokenizerTableRealData, MecabWhenItsFolderIsBesideTheCorpus) {
