@@ -2,7 +2,12 @@
 // and UniDic front ends, with the engine the settings choose on every call.
 #include <SQLiteCpp/Database.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,14 +34,54 @@ std::shared_ptr<Search::DictSearch> heldFrontDoor() {
   return door;
 }
 
+// Which file a path names now, as far as a commit can tell: a file renamed
+// over it, or a commit by another process (it writes the file or its log).
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {};
+  return {info.st_dev, info.st_ino, info.st_size,
+          static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec};
+}
+
+// The last answer about UniDic and what it was given for: asking the
+// connection costs a statement and a read transaction on every call.
+struct UniDicAnswer {
+  const void* connection = nullptr;
+  std::uint64_t generation = 0;
+  FileStamp file, log;
+  bool empty = true;
+};
+
+std::mutex answerMutex;
+std::optional<UniDicAnswer> lastAnswer;
+
 // Whether UniDic is missing, asked on the front door's open connection while
-// it is open on the main corpus of the settings: a probe of its own would
-// open the file and read its schema on every call.
+// it is open on the main corpus of the settings (a probe of its own would
+// open the file and read its schema), and remembered until a maintenance
+// step of the process, a commit or another file moves it.
 bool uniDicMissing(const Search::DictSearch& door) {
   const auto db = door.corpus ? door.corpus->database() : nullptr;
-  if (db && db->getFilename() == Settings::getMainDatabasePath())
-    return DictManagement::isUniDicEmptyOn(*db);
-  return DictManagement::isUniDicEmpty();
+  if (!db || db->getFilename() != Settings::getMainDatabasePath()) return DictManagement::isUniDicEmpty();
+  UniDicAnswer now;
+  now.connection = db.get();
+  now.generation = Razudud::CorpusBase::processGeneration();
+  now.file = stampOf(db->getFilename());
+  now.log = stampOf(db->getFilename() + "-wal");
+  std::lock_guard lock(answerMutex);
+  if (lastAnswer && lastAnswer->connection == now.connection && lastAnswer->generation == now.generation &&
+      lastAnswer->file == now.file && lastAnswer->log == now.log)
+    return lastAnswer->empty;
+  now.empty = DictManagement::isUniDicEmptyOn(*db);
+  lastAnswer = now;
+  return now.empty;
 }
 
 // What one call builds and destroys before it returns; each call sees the
