@@ -130,28 +130,56 @@ Fixture& fixture() {
   return f;
 }
 
-// The front door's start on path and one lookup, as a process's first answer.
-velra_bench::StepResult libraryFirstAnswer(const std::string& path) {
-  return velra_bench::inChild([&] {
-    Settings::setDatabasePathOverrides(path, fixture().folder.file("user"));
-    const auto door = Search::DictSearch::acquire();
-    return door->jmdict->id_by_reading(kReading).empty() ? 3 : 0;
+// Runs answer() in a child of its own, then finish(); the seconds from the
+// child's start to the answer (fork and finish left out).
+template <typename Answer, typename Finish>
+double secondsToAnswer(Answer&& answer, Finish&& finish) {
+  const std::string out = fixture().folder.file("answer.seconds");
+  std::filesystem::remove(out);
+  const auto result = velra_bench::tryInChild([&] {
+    const auto start = Clock::now();
+    const bool answered = answer();
+    std::ofstream(out) << std::chrono::duration<double>(Clock::now() - start).count();
+    finish();
+    return answered ? 0 : 3;
   });
+  double seconds = -1;
+  if (result) std::ifstream(out) >> seconds;
+  if (seconds < 0) throw std::runtime_error("a first answer failed");
+  return seconds;
 }
 
-velra_bench::StepResult rawFirstAnswer(const std::string& path) {
-  return velra_bench::inChild([&] {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 4;
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, kRawLookup, -1, &query, nullptr);
-    sqlite3_bind_text(query, 1, kReading, -1, SQLITE_STATIC);
-    int rows = 0;
-    while (sqlite3_step(query) == SQLITE_ROW) ++rows;
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-    return rows > 0 ? 0 : 3;
-  });
+// The front door's start on path and one lookup, as a process's first
+// answer. The door is closed again as a process that ends closes it, so the
+// next start finds the files as it would after that process.
+double libraryFirstAnswer(const std::string& path) {
+  std::shared_ptr<Search::DictSearch> door;
+  return secondsToAnswer(
+      [&] {
+        Settings::setDatabasePathOverrides(path, fixture().folder.file("user"));
+        door = Search::DictSearch::acquire();
+        return !door->jmdict->id_by_reading(kReading).empty();
+      },
+      [&] {
+        door.reset();
+        Search::DictSearch::release();
+      });
+}
+
+double rawFirstAnswer(const std::string& path) {
+  sqlite3* db = nullptr;
+  return secondsToAnswer(
+      [&] {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return false;
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, kRawLookup, -1, &query, nullptr);
+        sqlite3_bind_text(query, 1, kReading, -1, SQLITE_STATIC);
+        int rows = 0;
+        while (sqlite3_step(query) == SQLITE_ROW) ++rows;
+        sqlite3_finalize(query);
+        return rows > 0;
+      },
+      [&] { sqlite3_close(db); });
 }
 
 double ms(double seconds) { return seconds * 1000.0; }
@@ -162,8 +190,8 @@ void BM_ColdStartFirstLookup(benchmark::State& state) {
   for (auto _ : state) {
     double library = 1e9, raw = 1e9;
     for (int i = 0; i < rounds; ++i) {
-      raw = std::min(raw, rawFirstAnswer(f.measured()).seconds);
-      library = std::min(library, libraryFirstAnswer(f.measured()).seconds);
+      raw = std::min(raw, rawFirstAnswer(f.measured()));
+      library = std::min(library, libraryFirstAnswer(f.measured()));
     }
     state.SetIterationTime(library);
     state.counters["library_ms"] = ms(library);
@@ -177,14 +205,18 @@ BENCHMARK(BM_ColdStartFirstLookup)->UseManualTime()->Iterations(1)->Unit(benchma
 
 void BM_FirstLookupAfterUpdateRun(benchmark::State& state) {
   Fixture& f = fixture();
+  const int rounds = ci() ? 1 : 3;
   for (auto _ : state) {
-    if (!f.updateRun()) {
-      state.SkipWithError("the update run failed");
-      break;
+    // Each measured the same way: the best of its rounds.
+    double first = 1e9, later = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+      if (!f.updateRun()) {
+        state.SkipWithError("the update run failed");
+        return;
+      }
+      first = std::min(first, libraryFirstAnswer(f.main));
+      later = std::min(later, libraryFirstAnswer(f.main));
     }
-    const double first = libraryFirstAnswer(f.main).seconds;
-    double later = 1e9;
-    for (int i = 0; i < (ci() ? 1 : 3); ++i) later = std::min(later, libraryFirstAnswer(f.main).seconds);
     state.SetIterationTime(first);
     state.counters["first_ms"] = ms(first);
     state.counters["later_ms"] = ms(later);
@@ -247,9 +279,11 @@ double lookupsInChild(const std::string& path, const Words& words, bool fullStat
   const std::string out = fixture().folder.file("lookups.seconds");
   velra_bench::inChild([&] {
     Settings::setDatabasePathOverrides(path, fixture().folder.file("user"));
-    const auto door = Search::DictSearch::acquire();
+    auto door = Search::DictSearch::acquire();
     if (fullStatistics) door->corpus->database()->exec("PRAGMA analysis_limit=0; ANALYZE;");
     std::ofstream(out) << lookups(*door, words);
+    door.reset();
+    Search::DictSearch::release();
     return 0;
   });
   double seconds = 0;
