@@ -114,6 +114,12 @@ TEST(TokenizerTableRealData, MecabWhenItsFolderIsBesideTheCorpus) {
   velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","です"})", ""}});
   Settings::SettingsManager::get().setString("tokenizer.engine", "maxmatch");
   velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","で","す"})", ""}});
+  // The MeCab tokenizer kept between calls serves only while its folder does.
+  Settings::SettingsManager::get().setString("tokenizer.engine", "auto");
+  velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","です"})", ""},
+                           {"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","です"})", ""}});
+  std::filesystem::remove_all(std::filesystem::path(Settings::getMainDatabasePath()).parent_path() / "unidic-mecab");
+  velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","で","す"})", ""}});
 }
 
 TEST(TokenizerTableRealData, AFailingParticleModuleIsALuaError) {
