@@ -280,7 +280,12 @@ double lookupsInChild(const std::string& path, const Words& words, bool fullStat
   velra_bench::inChild([&] {
     Settings::setDatabasePathOverrides(path, fixture().folder.file("user"));
     auto door = Search::DictSearch::acquire();
-    if (fullStatistics) door->corpus->database()->exec("PRAGMA analysis_limit=0; ANALYZE;");
+    // Both children read every index through a full ANALYZE, so both start
+    // as warm; the sampled one then puts its start's statistics back.
+    auto& db = *door->corpus->database();
+    db.exec("CREATE TEMP TABLE sampled AS SELECT * FROM sqlite_stat1; PRAGMA analysis_limit=0; ANALYZE;");
+    if (!fullStatistics)
+      db.exec("DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 SELECT * FROM temp.sampled; ANALYZE sqlite_schema;");
     std::ofstream(out) << lookups(*door, words);
     door.reset();
     Search::DictSearch::release();
