@@ -23,6 +23,7 @@
 #include "support/lua_bench.h"
 #include "support/raw_parts_of_speech.h"
 #include "support/real_grammar_corpus.h"
+#include "tinylog/tinylog.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct Fixture {
   std::unique_ptr<SQLite::Database> raw;
 
   Fixture() {
+    // Warnings and errors only: info lines on stderr would time the terminal.
+    tinylog::enable(tinylog::warning);
     words = velra_bench::bothInflectedWordLists();
     const std::string main = velra_bench::makeRealGrammarCorpus(folder, words);
     L = velra_bench::benchLuaState(folder, main);

@@ -31,10 +31,30 @@ void execIgnoringErrors(SQLite::Database& db, const std::string& sql) {
   }
 }
 
+// Whether the index is there as the current schema defines it (as SQLite
+// keeps the text of CREATE INDEX IF NOT EXISTS). The re-index after an update
+// makes most of them so; dropping them would only build them again.
+bool inCurrentForm(SQLite::Database& db, std::string_view name) {
+  for (const IndexSpec& index : kStandardIndexes) {
+    if (index.name != name) continue;
+    try {
+      SQLite::Statement find(db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?;");
+      find.bind(1, std::string(name));
+      return find.executeStep() &&
+             find.getColumn(0).getString() ==
+                 fmt::format("CREATE INDEX {} ON {}({})", index.name, index.table, index.columns);
+    } catch (const SQLite::Exception&) {
+      return false;  // dropped and made again, as before
+    }
+  }
+  return false;
+}
+
 void migrate(SQLite::Database& db, int version) {
   VLOG_DEBUG("ensureIndexes: migrating schema v{} → v{}\n", version, kCorpusSchemaVersion);
   if (version != 1) {
-    for (std::string_view index : kIndexesBeforeVersion1) execIgnoringErrors(db, dropIndexSql(index));
+    for (std::string_view index : kIndexesBeforeVersion1)
+      if (!inCurrentForm(db, index)) execIgnoringErrors(db, dropIndexSql(index));
   }
   for (std::string_view index : kIndexesBeforeVersion2) execIgnoringErrors(db, dropIndexSql(index));
   db.exec(fmt::format("PRAGMA user_version = {};", kCorpusSchemaVersion));
@@ -76,7 +96,11 @@ void CorpusAccessPoint::ensureIndexes() {
   for (const IndexSpec& index : kStandardIndexes) trySqlExec(db, createIndexSql(index));
   for (const IndexSpec& index : kSearchIndexes) trySqlExec(db, createIndexSql(index));
   ensureEnglishTextIndex(db);
+  // Sampled statistics: a full ANALYZE of the whole corpus costs seconds on
+  // every start, and the planner chooses the same indexes from a sample.
+  execIgnoringErrors(db, "PRAGMA analysis_limit=400;");
   execIgnoringErrors(db, "ANALYZE;");
+  execIgnoringErrors(db, "PRAGMA analysis_limit=0;");
   VLOG_DEBUG("ensureIndexes: done, all DDL processed\n");
 }
 

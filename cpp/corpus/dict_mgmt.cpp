@@ -1,7 +1,9 @@
 #include "dicts/dict_mgmt.h"
 #include "corpus/update_cancellation.h"
+#include "corpus/presence_probe.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -45,28 +47,41 @@ constexpr Probe kUniDic = {"UniDic", "SELECT EXISTS(SELECT 1 FROM UniDic)"};
 constexpr Probe kWordNetSynonyms = {"WordNet synonyms",
                                     "SELECT EXISTS(SELECT 1 FROM WordNetSynonyms)"};
 
-// Empty means absent: no file or a missing table. Any other database error
-// counts as present, so the update date decides instead.
-bool corpusTablesEmpty(const std::string& label, const std::string& statement) {
+bool fileMissing(const std::string& path) {
   std::error_code ec;
-  const auto status = std::filesystem::status(Settings::getMainDatabasePath(), ec);
-  if (ec || !std::filesystem::exists(status)) return true;
+  const auto status = std::filesystem::status(path, ec);
+  return ec || !std::filesystem::exists(status);
+}
+
+bool countsNoTable(SQLite::Database& db, const std::string& statement) {
+  SQLite::Statement query(db, statement);
+  query.executeStep();
+  return query.getColumn(0).getInt() == 0;
+}
+
+// A missing table is an absent dictionary; any other database error counts
+// as present, so the update date decides instead.
+bool emptyOnError(const std::string& label, const SQLite::Exception& e) {
+  const std::string text = e.what() ? e.what() : "";
+  if (text.find("no such table") != std::string::npos) {
+    VLOG_DEBUG("{} is not in the corpus ({})\n", label, text);
+    return true;
+  }
+  VLOG_INFO(
+      "Could not check whether {} is in the corpus: {}. Treating it as present so the update "
+      "date decides - answering \"empty\" here would re-download it.\n",
+      label, text);
+  return false;
+}
+
+// Empty means absent: no file or a missing table.
+bool corpusTablesEmpty(const std::string& label, const std::string& statement) {
+  if (fileMissing(Settings::getMainDatabasePath())) return true;
   try {
     SQLite::Database db(Settings::getMainDatabasePath(), SQLite::OPEN_READONLY);
-    SQLite::Statement query(db, statement);
-    query.executeStep();
-    return query.getColumn(0).getInt() == 0;
+    return countsNoTable(db, statement);
   } catch (const SQLite::Exception& e) {
-    const std::string text = e.what() ? e.what() : "";
-    if (text.find("no such table") != std::string::npos) {
-      VLOG_DEBUG("{} is not in the corpus ({})\n", label, text);
-      return true;
-    }
-    VLOG_INFO(
-        "Could not check whether {} is in the corpus: {}. Treating it as present so the update "
-        "date decides - answering \"empty\" here would re-download it.\n",
-        label, text);
-    return false;
+    return emptyOnError(label, e);
   }
 }
 
@@ -111,6 +126,18 @@ bool isJLPTdictEmpty() {
 bool isUniDicEmpty() {
   VELRA_TIMED();
   return probe(kUniDic);
+}
+
+bool isUniDicEmptyOn(SQLite::Database& db) {
+  VELRA_TIMED();
+  // The file itself: a corpus opened read-only is named by an SQLite URI.
+  const char* file = sqlite3_db_filename(db.getHandle(), "main");
+  if (!file || fileMissing(file)) return true;
+  try {
+    return countsNoTable(db, kUniDic.statement);
+  } catch (const SQLite::Exception& e) {
+    return emptyOnError(kUniDic.label, e);
+  }
 }
 
 bool isWordNetSynonymsEmpty() {

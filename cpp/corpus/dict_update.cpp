@@ -15,6 +15,7 @@
 
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_open.h"
+#include "corpus/corpus_ready.h"
 #include "corpus/dict_registry.h"
 #include "corpus/update_cancellation.h"
 #include "corpus/xml_helper.h"
@@ -297,7 +298,9 @@ UpdateReport updateDatabasesDetailed(const ProgressCallback& progress) {
   }
   if (progress) progress(90, "settings");
   if (cancelCheckpoint(report, progress, 90)) return report;
-  if (!reindexDatabases()) {
+  // Done here rather than by the first lookup after the build, which waited
+  // seconds for the migration and the indexes.
+  if (!reindexDatabases() || !readyCorpusForSearch()) {
     VLOG_DEBUG("Failed to reindex databases\n");
     report.failed.emplace_back("reindex");
     return report;

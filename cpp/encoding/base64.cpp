@@ -19,18 +19,27 @@ constexpr std::array<std::int8_t, 256> kPositions = [] {
 
 }  // namespace
 
+// Written into the sized string: appending a character at a time checks the
+// capacity and moves the terminator for every one.
 std::string base64Encode(unsigned char const* data, std::size_t length) {
-  std::string out;
-  out.reserve((length + 2) / 3 * 4);
-  for (std::size_t i = 0; i < length; i += 3) {
-    std::size_t left = length - i;
-    unsigned b0 = data[i];
-    unsigned b1 = left > 1 ? data[i + 1] : 0;
-    unsigned b2 = left > 2 ? data[i + 2] : 0;
-    out += kAlphabet[b0 >> 2];
-    out += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-    out += left > 1 ? kAlphabet[((b1 & 15) << 2) | (b2 >> 6)] : '=';
-    out += left > 2 ? kAlphabet[b2 & 63] : '=';
+  std::string out((length + 2) / 3 * 4, '\0');
+  char* at = out.data();
+  std::size_t i = 0;
+  for (; i + 3 <= length; i += 3) {
+    const unsigned group = (unsigned{data[i]} << 16) | (unsigned{data[i + 1]} << 8) | data[i + 2];
+    at[0] = kAlphabet[group >> 18];
+    at[1] = kAlphabet[(group >> 12) & 63];
+    at[2] = kAlphabet[(group >> 6) & 63];
+    at[3] = kAlphabet[group & 63];
+    at += 4;
+  }
+  if (const std::size_t left = length - i; left > 0) {
+    const unsigned b0 = data[i];
+    const unsigned b1 = left > 1 ? data[i + 1] : 0;
+    at[0] = kAlphabet[b0 >> 2];
+    at[1] = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    at[2] = left > 1 ? kAlphabet[(b1 & 15) << 2] : '=';
+    at[3] = '=';
   }
   return out;
 }

@@ -50,6 +50,10 @@ class VELRA_API CorpusBase {
   // vacuum, dropIndex, ensureIndexes) when it ends: searches that see it
   // move drop what they cached from the corpus.
   std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+  // Raised with the generation of every access point of the process, on
+  // whichever corpus: answers remembered about the main corpus go stale
+  // when it moves, though the step ran on another connection.
+  static std::uint64_t processGeneration() { return processGeneration_.load(std::memory_order_acquire); }
 
  protected:
   // Raises the generation when the maintenance step that holds it ends,
@@ -57,7 +61,10 @@ class VELRA_API CorpusBase {
   class Maintenance {
    public:
     explicit Maintenance(CorpusBase& corpus) : corpus_(corpus) {}
-    ~Maintenance() { corpus_.generation_.fetch_add(1, std::memory_order_acq_rel); }
+    ~Maintenance() {
+      corpus_.generation_.fetch_add(1, std::memory_order_acq_rel);
+      processGeneration_.fetch_add(1, std::memory_order_acq_rel);
+    }
     Maintenance(const Maintenance&) = delete;
     Maintenance& operator=(const Maintenance&) = delete;
 
@@ -72,6 +79,7 @@ class VELRA_API CorpusBase {
 
  private:
   std::atomic<std::uint64_t> generation_{0};
+  static std::atomic<std::uint64_t> processGeneration_;
 };
 
 }  // namespace Razudud

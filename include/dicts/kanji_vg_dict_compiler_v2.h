@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -45,9 +46,13 @@ class KanjiVgDictCompilerV2 : public BaseDictCompiler {
   void groupStep(Attributes const& attributes);
   void strokeStep(Attributes const& attributes);
   SQLite::Statement& updateStatement(std::string const& name);
+  SQLite::Statement& insertStatement(std::string const& columns, std::size_t count);
 
   std::unique_ptr<SQLite::Statement> kanji_, group_, stroke_;
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> updates_;
+  // By the group attribute columns they fill, for groups whose key is new.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> inserts_;
+  std::set<std::pair<std::string, std::int32_t>> groupKeys_;
   std::int32_t lastProgress_ = 0;
   KanjiVg::SvgArchive svgs_;
 };

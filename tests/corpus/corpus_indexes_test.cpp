@@ -136,9 +136,14 @@ TEST_F(CorpusIndexes, MigrationDropsOnlyWhatItsVersionHad) {
     corpus.database()->exec(
         "CREATE INDEX idx_gloss_lang_gloss ON GLOSS(gloss);"
         "CREATE INDEX idx_tatoeba_indices_sense ON TatoebaIndices(sense);"
-        "CREATE INDEX idx_tatoeba_indices_good_example ON TatoebaIndices(good_example);");
+        "CREATE INDEX idx_tatoeba_indices_good_example ON TatoebaIndices(good_example);"
+        "CREATE INDEX IF NOT EXISTS idx_readelement_reb ON ReadElement(reb);");
+    // Already in its current form, as a re-index leaves it: kept, not made again.
+    const std::string currentRow = "SELECT rowid FROM sqlite_master WHERE name = 'idx_readelement_reb'";
+    const int rowBefore = corpus.database()->execAndGet(currentRow).getInt();
     cap_.clear();
     corpus.ensureIndexes();
+    EXPECT_EQ(corpus.database()->execAndGet(currentRow).getInt(), rowBefore);
     EXPECT_EQ(cap_.texts().front(), "ensureIndexes: migrating schema v" + std::to_string(c.version) + " → v2\n");
     EXPECT_EQ(indexSql("idx_gloss_lang_gloss") == "CREATE INDEX idx_gloss_lang_gloss ON GLOSS(gloss)",
               c.redefinedGlossIndexKept);

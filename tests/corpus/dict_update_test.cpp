@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/corpus_indexes.h"
+#include "corpus/corpus_tables.h"
 #include "corpus/dict_registry.h"
+#include "corpus/english_text_index.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/published_corpus.h"
+#include "search/dict_search.h"
+#include "search/dict_search_jmdict.h"
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
 #include "support/archive_maker.h"
@@ -229,12 +234,65 @@ TEST_F(UpdateRunOnServedSources, OnlyJmdictEnabledCompilesJlptAndJmdict) {
       {50, "dict.kanjidic"}, {60, "dict.kanjivg"}, {70, "dict.wordnet"}, {80, "dict.unidic"},
       {90, "settings"},      {100, "done"}};
   EXPECT_EQ(calls, expected);
-  EXPECT_EQ(indexCount(corpus), 14);
+  // The re-index's 14, then the standard ones it lacks: JLPT's ID and the covering gloss index.
+  EXPECT_EQ(indexCount(corpus), 16);
   EXPECT_FALSE(fs::exists(pending));
   EXPECT_GT(Settings::SettingsManager::get().getDictionarySettings("JMDICT").last_update, 0);
   EXPECT_EQ(velra_test::readFile(env.settings.configPath).find("JLPT:"), std::string::npos);
   SQLite::Database db(corpus, SQLite::OPEN_READONLY);
   EXPECT_GT(db.execAndGet("SELECT COUNT(*) FROM ReadElement WHERE reb='たべる'").getInt(), 0);
+}
+
+// The first start of the front door after a build has nothing left to make:
+// the run leaves the current version, every index of the tables there, the
+// English text index (over sentences already in the corpus) and statistics.
+TEST_F(UpdateRunOnServedSources, EndsWithTheCorpusReadyForTheFirstLookup) {
+  {
+    SQLite::Database db(corpus, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(createTableSql(Table::TatoebaENGExamples, false));
+    db.exec(createTableSql(Table::TatoebaJPNENGLinks, false));
+    db.exec("INSERT INTO TatoebaENGExamples (ID, example) VALUES (1700, 'I like to eat.');"
+            "INSERT INTO TatoebaJPNENGLinks (JPNID, ENGID) VALUES ('4771', '1700');");
+  }
+  tinylog::Capture log;
+  ASSERT_TRUE(DictManagement::updateDatabasesDetailed(progress).success);
+  int readyLines = 0;
+  for (const auto& line : log.lines())
+    if (line.text.rfind("Corpus ready for search: ", 0) == 0) {
+      ++readyLines;
+      EXPECT_EQ(line.level, tinylog::info);
+      EXPECT_EQ(line.text,
+                "Corpus ready for search: schema v2, 19 of 19 indexes, English text index built, "
+                "statistics gathered\n");
+    }
+  EXPECT_EQ(readyLines, 1);
+
+  SQLite::Database db(corpus, SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("PRAGMA user_version;").getInt(), Razudud::kCorpusSchemaVersion);
+  std::vector<std::string> missing;
+  auto expectIndex = [&](const Razudud::IndexSpec& index) {
+    if (!db.tableExists(std::string(index.table))) return;
+    SQLite::Statement find(db, "SELECT 1 FROM sqlite_master WHERE type='index' AND name = ?;");
+    find.bind(1, std::string(index.name));
+    if (!find.executeStep()) missing.emplace_back(index.name);
+  };
+  for (const auto& index : Razudud::kStandardIndexes) expectIndex(index);
+  for (const auto& index : Razudud::kSearchIndexes) expectIndex(index);
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_TRUE(Razudud::hasEnglishTextIndex(db));
+  EXPECT_GT(db.execAndGet("SELECT COUNT(*) FROM sqlite_stat1;").getInt(), 0);
+
+  const int schema = db.execAndGet("PRAGMA schema_version;").getInt();
+  tinylog::Capture start;
+  {
+    Search::DictSearch door;
+    EXPECT_FALSE(door.jmdict->id_by_reading("たべる").empty());
+  }
+  EXPECT_EQ(db.execAndGet("PRAGMA schema_version;").getInt(), schema) << "the first start changed the schema";
+  for (const auto& line : start.lines()) {
+    EXPECT_EQ(line.text.find("migrating"), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find("building the English text index"), std::string::npos) << line.text;
+  }
 }
 
 TEST_F(UpdateRunOnServedSources, UpToDateIsSkippedUnlessItIsMissingFromTheCorpus) {

@@ -8,7 +8,9 @@
 #include <set>
 #include <string>
 
+#include "corpus/corpus_access_point.h"
 #include "corpus/corpus_tables.h"
+#include "dicts/dict_mgmt.h"
 #include "settings/paths.h"
 #include "settings/settings_manager.h"
 #include "support/data_file.h"
@@ -80,6 +82,30 @@ TEST(TokenizerTableRealData, WithUniDicRowsHiraganaMatchesAreRechecked) {
   });
 }
 
+// Without UniDic rows an all-hiragana match stays whole; with them it is
+// re-segmented, so the words tell which answer the call had about UniDic.
+TEST(TokenizerTableRealData, UniDicAnswerFollowsAMergeAndARemovalInTheProcess) {
+  velra_test::SettingsEnv env;
+  if (!writeMainCorpus({})) return;
+  const std::string whole = R"({"ました"})", split = R"({"まし","た"})";
+  velra_test::expectCases({{"Tokenizer.words('ました')", whole.c_str(), ""}});
+  EXPECT_TRUE(DictManagement::isUniDicEmpty());
+
+  const std::string compiled = env.dir.file("unidic-compiled.db3");
+  {
+    SQLite::Database db(compiled, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(createTableSql(Table::UniDic, false));
+    velra_test::loadUniDicLexicon(db, {"まし", "た", "ました", "猫"});
+  }
+  ASSERT_TRUE(Razudud::CorpusAccessPoint("").mergeDatabase(compiled));
+  EXPECT_FALSE(DictManagement::isUniDicEmpty());
+  velra_test::expectCases({{"Tokenizer.words('ました')", split.c_str(), ""}});
+
+  ASSERT_TRUE(DictManagement::removeDictionaries());
+  EXPECT_TRUE(DictManagement::isUniDicEmpty());
+  velra_test::expectCases({{"Tokenizer.words('ました')", whole.c_str(), ""}});
+}
+
 TEST(TokenizerTableRealData, MecabWhenItsFolderIsBesideTheCorpus) {
   velra_test::SettingsEnv env;
   if (!writeMainCorpus({})) return;
@@ -87,6 +113,12 @@ TEST(TokenizerTableRealData, MecabWhenItsFolderIsBesideTheCorpus) {
       (std::filesystem::path(Settings::getMainDatabasePath()).parent_path() / "unidic-mecab").string());
   velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","です"})", ""}});
   Settings::SettingsManager::get().setString("tokenizer.engine", "maxmatch");
+  velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","で","す"})", ""}});
+  // The MeCab tokenizer kept between calls serves only while its folder does.
+  Settings::SettingsManager::get().setString("tokenizer.engine", "auto");
+  velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","です"})", ""},
+                           {"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","です"})", ""}});
+  std::filesystem::remove_all(std::filesystem::path(Settings::getMainDatabasePath()).parent_path() / "unidic-mecab");
   velra_test::expectCases({{"Tokenizer.words('猫が好きです')", R"({"猫","が","好き","で","す"})", ""}});
 }
 

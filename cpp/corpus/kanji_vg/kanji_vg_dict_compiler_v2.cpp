@@ -114,6 +114,7 @@ std::string KanjiVgDictCompilerV2::getSelfName() {
 
 bool KanjiVgDictCompilerV2::drop() {
   VELRA_TIMED_AS("drop");
+  groupKeys_.clear();
   return dropTables(KanjiVg::tables());
 }
 
@@ -140,6 +141,8 @@ bool KanjiVgDictCompilerV2::prepareStatements() {
 void KanjiVgDictCompilerV2::clearStatements() {
   VELRA_TIMED_AS("clearStatements");
   updates_.clear();
+  inserts_.clear();
+  groupKeys_.clear();
   kanji_.reset();
   group_.reset();
   stroke_.reset();
@@ -150,6 +153,17 @@ SQLite::Statement& KanjiVgDictCompilerV2::updateStatement(std::string const& nam
   if (!cached)
     cached = std::make_unique<SQLite::Statement>(
         *corpus->database(), "UPDATE KanjiVG_group SET " + name + "=? WHERE groupID=? AND groupNUM=?;");
+  return *cached;
+}
+
+SQLite::Statement& KanjiVgDictCompilerV2::insertStatement(std::string const& columns, std::size_t count) {
+  auto& cached = inserts_[columns];
+  if (!cached) {
+    std::string values = "?,?";
+    for (std::size_t i = 0; i < count; ++i) values += ",?";
+    cached = std::make_unique<SQLite::Statement>(
+        *corpus->database(), "INSERT INTO KanjiVG_group(groupID,groupNUM" + columns + ") VALUES (" + values + ")");
+  }
   return *cached;
 }
 
@@ -197,6 +211,25 @@ void KanjiVgDictCompilerV2::groupStep(Attributes const& attributes) {
   const std::int32_t number = groupNumber(text);
   const std::string groupId = text.substr(0, text.find('-'));
   if (groupId.empty()) return;
+  // A key not seen before names only the row made here, so its attributes go
+  // in with it; a repeated key keeps the row-then-updates of every row of it.
+  if (groupKeys_.emplace(groupId, number).second) {
+    std::string columns;
+    std::vector<const std::string*> values;
+    for (const auto& [name, value] : attributes) {
+      if (name == "id" || !KanjiVg::isGroupAttribute(name)) continue;
+      columns += "," + name;
+      values.push_back(&value);
+    }
+    SQLite::Statement& insert = insertStatement(columns, values.size());
+    insert.clearBindings();
+    insert.bindNoCopy(1, groupId);
+    insert.bind(2, number);
+    for (std::size_t i = 0; i < values.size(); ++i) bindText(insert, static_cast<int>(i) + 3, values[i]);
+    insert.exec();
+    insert.reset();
+    return;
+  }
   group_->clearBindings();
   group_->bindNoCopy(1, groupId);
   group_->bind(2, number);
