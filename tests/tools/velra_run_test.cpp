@@ -369,6 +369,62 @@ TEST(VelraRun, RunsTheLookupExampleOnTheTestCorpus) {
             "synonyms of 学校\t-\n");  // the test corpus holds 猫's synonyms alone
 }
 
+// The study-list example on the test corpus: the words it holds are added,
+// listed, exported, imported for a second user and removed again; its own
+// export file goes to TMPDIR and is gone afterwards.
+TEST(VelraRun, RunsTheStudyListExampleOnTheTestCorpus) {
+  velra_test::TempDir dir;
+  std::filesystem::create_directories(dir.file("source"));
+  std::filesystem::create_directories(dir.file("tmp"));
+  std::filesystem::copy_file(
+      velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged),
+      dir.file("corpus.db3"));
+  velra_test::ScopedEnv tmp("TMPDIR", dir.file("tmp").c_str());
+  ProgramResult r = velraRun(dir, {std::string(VELRA_TEST_SOURCE_DIR) + "/examples/study-list.lua"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "added\t猫\t1467640\n"
+            "not in the dictionary\t犬\n"
+            "added\t食べる\t1358280\n"
+            "not in the dictionary\t学校\n"
+            "words of user 9001\t2\n"
+            "\t1467640\t猫\tねこ\tcat\n"
+            "\t1358280\t食べる\tたべる\tto eat\n"
+            "kanji of user 9001\t2\n"
+            "\t猫\tcat\n"
+            "\t食\teat\n"
+            "exported\ttrue\n"
+            "lines in the file\t2\n"
+            "imported\ttrue\t2 words for user 9002\n"
+            "lists emptied\t0\n");
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+  EXPECT_TRUE(fs::exists(dir.file("state/userdict.db3")));
+}
+
+// The morphology example on the test corpus, which has no UniDic: the
+// tokenizer and the stemmer still answer, and the inflections are the rules'.
+TEST(VelraRun, RunsTheMorphologyExampleOnTheTestCorpus) {
+  velra_test::TempDir dir;
+  std::filesystem::create_directories(dir.file("source"));
+  std::filesystem::copy_file(
+      velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged),
+      dir.file("corpus.db3"));
+  ProgramResult r = velraRun(dir, {std::string(VELRA_TEST_SOURCE_DIR) + "/examples/morphology.lua"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const char* line : {
+           "tokens of 猫が魚を食べた\n\t猫\t0-1\t1467640\n",
+           "\nmorphemes\n\t猫\t猫\t",
+           "\nlemma of 食べさせられた\t食べる\n",
+           "\nanalysis of 食べなかった\t食べる\tIchidan verb\tplain past negative\n",
+           "\nforms of 食べる\t食べます 食べない 食べた 食べなかった 食べて 食べられる 食べられる 食べさせる 食べよう\n",
+           "\nforms of 行く\t行きます 行かない 行った 行かなかった 行って 行ける 行かれる 行かせる 行こう\n",
+           "\nforms of する\tします しない した しなかった して できる される させる しよう\n",
+           "\nforms of 高い\tnot in the dictionary\n",  // the test corpus has no 高い
+           "\ninflecting 猫\tFailed to resolve inflector for the given plain form\n",
+       })
+    EXPECT_THAT(r.out, HasSubstr(line));
+}
+
 }  // namespace
 
 namespace {
