@@ -560,3 +560,23 @@ TEST(LocalCorpus, RealDataLookupExampleShowsSynonyms) {
   EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
   EXPECT_THAT(lookup.out, HasSubstr("\nsynonyms of 学校\t学院\n"));
 }
+
+// The morphology example on a corpus that local-corpus built with UniDic: the
+// tokenizer takes MeCab, whose dictionary the build put beside the corpus.
+TEST(LocalCorpus, MorphologyExampleRunsWithMeCabAndUniDic) {
+  velra_test::TempDir dir;
+  const fs::path sources = dir.path() / "sources";
+  writeJmdictAndLexicon(sources);
+  const std::string out = (dir.path() / "out").string();
+  ProgramResult built = localCorpus(dir, sources.string(), out);
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  ProgramResult r = velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--config", out + "/config.yml", "--db", out + "/corpus.db3", "--state", out,
+       std::string(VELRA_TEST_SOURCE_DIR) + "/examples/morphology.lua"},
+      dir.path().string());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // MeCab cuts 食べた as 食べ + た; the longest match over JMdict would not.
+  EXPECT_THAT(r.out, HasSubstr("\n\t食べ\t4-6\tunknown\n\tた\t6-7\t"));
+  EXPECT_THAT(r.out, HasSubstr("\nanalysis of 行きます\t行く\tGodan verb\tpolite present\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nforms of 高い\t高くない\t高かった\t高くなかった\n"));
+}
