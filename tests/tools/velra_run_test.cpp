@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include "support/data_dir.h"
 #include "support/data_file.h"
 #include "support/local_http_server.h"
 #include "support/process.h"
@@ -579,4 +580,88 @@ TEST(LocalCorpus, MorphologyExampleRunsWithMeCabAndUniDic) {
   EXPECT_THAT(r.out, HasSubstr("\n\t食べ\t4-6\tunknown\n\tた\t6-7\t"));
   EXPECT_THAT(r.out, HasSubstr("\nanalysis of 行きます\t行く\tGodan verb\tpolite present\n"));
   EXPECT_THAT(r.out, HasSubstr("\nforms of 高い\t高くない\t高かった\t高くなかった\n"));
+}
+
+namespace {
+
+// One example of docs/lua-api.md: its line of Lua and what it prints.
+struct DocExample {
+  std::string heading;
+  std::string code;
+  std::string output;
+};
+
+// Whitespace runs as one blank, none at the ends: the document shows
+// print's tabs as blanks.
+std::string squeezed(std::string const& text) {
+  std::istringstream in(text);
+  std::string word, out;
+  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// The one-line examples in ```lua blocks, but those that need the sources.
+std::vector<DocExample> docExamples(std::string const& path) {
+  std::ifstream in(path);
+  std::vector<DocExample> examples;
+  std::string line, heading;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("### ", 0) == 0) heading = line;
+    if (line.rfind("```", 0) == 0) {
+      inBlock = line == "```lua";
+      continue;
+    }
+    if (!inBlock || line.find("-- needs the sources") != std::string::npos) continue;
+    const std::size_t arrow = line.find(" --> ");
+    examples.push_back({heading, line.substr(0, arrow),
+                        arrow == std::string::npos ? "" : squeezed(line.substr(arrow + 5))});
+  }
+  return examples;
+}
+
+}  // namespace
+
+// Every example of docs/lua-api.md, run in one velra-run on the corpus that
+// local-corpus builds from the real-data folder (the one the document names),
+// prints what the document says.
+TEST(LocalCorpus, RealDataLuaApiExamplesPrintWhatTheDocumentSays) {
+  VELRA_REQUIRE_DATA_FILE(jmdict, "jmdict/JMdict.gz");
+  const std::vector<DocExample> examples = docExamples(std::string(VELRA_TEST_SOURCE_DIR) + "/docs/lua-api.md");
+  ASSERT_GT(examples.size(), 100u);
+  velra_test::TempDir dir;
+  const std::string out = dir.file("out");
+  ProgramResult built = localCorpus(dir, velra_data::dataDir().string(), out);
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+
+  // Each example in a file of its own, run in document order by one script,
+  // with a marker line before each.
+  fs::create_directories(dir.file("examples"));
+  fs::create_directories(dir.file("tmp"));
+  std::string driver;
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    const std::string file = dir.file("examples/" + std::to_string(i) + ".lua");
+    velra_test::writeFile(file, examples[i].code + "\n");
+    driver += "print('@@ " + std::to_string(i) + "')\ndo local ok, err = pcall(dofile, '" + file +
+              "') if not ok then print('@@ failed: ' .. tostring(err)) end end\n";
+  }
+  velra_test::writeFile(dir.file("driver.lua"), driver);
+  velra_test::ScopedEnv tmp("TMPDIR", dir.file("tmp").c_str());
+  ProgramResult r = velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--config", out + "/config.yml", "--db", out + "/corpus.db3", "--state", dir.file("state"),
+       dir.file("driver.lua")},
+      dir.path().string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  std::vector<std::string> printed(examples.size());
+  std::istringstream lines(r.out);
+  std::string line;
+  int current = -1;
+  while (std::getline(lines, line)) {
+    if (line.rfind("@@ failed: ", 0) == 0) printed[current] += line.substr(3) + "\n";
+    else if (line.rfind("@@ ", 0) == 0) current = std::stoi(line.substr(3));
+    else if (current >= 0) printed[current] += line + "\n";
+  }
+  for (std::size_t i = 0; i < examples.size(); ++i)
+    EXPECT_EQ(squeezed(printed[i]), examples[i].output) << examples[i].heading << "\n" << examples[i].code;
 }
