@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include "support/data_dir.h"
 #include "support/data_file.h"
 #include "support/local_http_server.h"
 #include "support/process.h"
@@ -369,6 +370,62 @@ TEST(VelraRun, RunsTheLookupExampleOnTheTestCorpus) {
             "synonyms of 学校\t-\n");  // the test corpus holds 猫's synonyms alone
 }
 
+// The study-list example on the test corpus: the words it holds are added,
+// listed, exported, imported for a second user and removed again; its own
+// export file goes to TMPDIR and is gone afterwards.
+TEST(VelraRun, RunsTheStudyListExampleOnTheTestCorpus) {
+  velra_test::TempDir dir;
+  std::filesystem::create_directories(dir.file("source"));
+  std::filesystem::create_directories(dir.file("tmp"));
+  std::filesystem::copy_file(
+      velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged),
+      dir.file("corpus.db3"));
+  velra_test::ScopedEnv tmp("TMPDIR", dir.file("tmp").c_str());
+  ProgramResult r = velraRun(dir, {std::string(VELRA_TEST_SOURCE_DIR) + "/examples/study-list.lua"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "added\t猫\t1467640\n"
+            "not in the dictionary\t犬\n"
+            "added\t食べる\t1358280\n"
+            "not in the dictionary\t学校\n"
+            "words of user 9001\t2\n"
+            "\t1467640\t猫\tねこ\tcat\n"
+            "\t1358280\t食べる\tたべる\tto eat\n"
+            "kanji of user 9001\t2\n"
+            "\t猫\tcat\n"
+            "\t食\teat\n"
+            "exported\ttrue\n"
+            "lines in the file\t2\n"
+            "imported\ttrue\t2 words for user 9002\n"
+            "lists emptied\t0\n");
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+  EXPECT_TRUE(fs::exists(dir.file("state/userdict.db3")));
+}
+
+// The morphology example on the test corpus, which has no UniDic: the
+// tokenizer and the stemmer still answer, and the inflections are the rules'.
+TEST(VelraRun, RunsTheMorphologyExampleOnTheTestCorpus) {
+  velra_test::TempDir dir;
+  std::filesystem::create_directories(dir.file("source"));
+  std::filesystem::copy_file(
+      velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged),
+      dir.file("corpus.db3"));
+  ProgramResult r = velraRun(dir, {std::string(VELRA_TEST_SOURCE_DIR) + "/examples/morphology.lua"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const char* line : {
+           "tokens of 猫が魚を食べた\n\t猫\t0-1\t1467640\n",
+           "\nmorphemes\n\t猫\t猫\t",
+           "\nlemma of 食べさせられた\t食べる\n",
+           "\nanalysis of 食べなかった\t食べる\tIchidan verb\tplain past negative\n",
+           "\nforms of 食べる\t食べます 食べない 食べた 食べなかった 食べて 食べられる 食べられる 食べさせる 食べよう\n",
+           "\nforms of 行く\t行きます 行かない 行った 行かなかった 行って 行ける 行かれる 行かせる 行こう\n",
+           "\nforms of する\tします しない した しなかった して できる される させる しよう\n",
+           "\nforms of 高い\tnot in the dictionary\n",  // the test corpus has no 高い
+           "\ninflecting 猫\tFailed to resolve inflector for the given plain form\n",
+       })
+    EXPECT_THAT(r.out, HasSubstr(line));
+}
+
 }  // namespace
 
 namespace {
@@ -503,4 +560,108 @@ TEST(LocalCorpus, RealDataLookupExampleShowsSynonyms) {
   ProgramResult lookup = lookupExample(dir, out);
   EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
   EXPECT_THAT(lookup.out, HasSubstr("\nsynonyms of 学校\t学院\n"));
+}
+
+// The morphology example on a corpus that local-corpus built with UniDic: the
+// tokenizer takes MeCab, whose dictionary the build put beside the corpus.
+TEST(LocalCorpus, MorphologyExampleRunsWithMeCabAndUniDic) {
+  velra_test::TempDir dir;
+  const fs::path sources = dir.path() / "sources";
+  writeJmdictAndLexicon(sources);
+  const std::string out = (dir.path() / "out").string();
+  ProgramResult built = localCorpus(dir, sources.string(), out);
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  ProgramResult r = velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--config", out + "/config.yml", "--db", out + "/corpus.db3", "--state", out,
+       std::string(VELRA_TEST_SOURCE_DIR) + "/examples/morphology.lua"},
+      dir.path().string());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // MeCab cuts 食べた as 食べ + た; the longest match over JMdict would not.
+  EXPECT_THAT(r.out, HasSubstr("\n\t食べ\t4-6\tunknown\n\tた\t6-7\t"));
+  EXPECT_THAT(r.out, HasSubstr("\nanalysis of 行きます\t行く\tGodan verb\tpolite present\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nforms of 高い\t高くない\t高かった\t高くなかった\n"));
+}
+
+namespace {
+
+// One example of docs/lua-api.md: its line of Lua and what it prints.
+struct DocExample {
+  std::string heading;
+  std::string code;
+  std::string output;
+};
+
+// Whitespace runs as one blank, none at the ends: the document shows
+// print's tabs as blanks.
+std::string squeezed(std::string const& text) {
+  std::istringstream in(text);
+  std::string word, out;
+  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// The one-line examples in ```lua blocks, but those that need the sources.
+std::vector<DocExample> docExamples(std::string const& path) {
+  std::ifstream in(path);
+  std::vector<DocExample> examples;
+  std::string line, heading;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("### ", 0) == 0) heading = line;
+    if (line.rfind("```", 0) == 0) {
+      inBlock = line == "```lua";
+      continue;
+    }
+    if (!inBlock || line.find("-- needs the sources") != std::string::npos) continue;
+    const std::size_t arrow = line.find(" --> ");
+    examples.push_back({heading, line.substr(0, arrow),
+                        arrow == std::string::npos ? "" : squeezed(line.substr(arrow + 5))});
+  }
+  return examples;
+}
+
+}  // namespace
+
+// Every example of docs/lua-api.md, run in one velra-run on the corpus that
+// local-corpus builds from the real-data folder (the one the document names),
+// prints what the document says.
+TEST(LocalCorpus, RealDataLuaApiExamplesPrintWhatTheDocumentSays) {
+  VELRA_REQUIRE_DATA_FILE(jmdict, "jmdict/JMdict.gz");
+  const std::vector<DocExample> examples = docExamples(std::string(VELRA_TEST_SOURCE_DIR) + "/docs/lua-api.md");
+  ASSERT_GT(examples.size(), 100u);
+  velra_test::TempDir dir;
+  const std::string out = dir.file("out");
+  ProgramResult built = localCorpus(dir, velra_data::dataDir().string(), out);
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+
+  // Each example in a file of its own, run in document order by one script,
+  // with a marker line before each.
+  fs::create_directories(dir.file("examples"));
+  fs::create_directories(dir.file("tmp"));
+  std::string driver;
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    const std::string file = dir.file("examples/" + std::to_string(i) + ".lua");
+    velra_test::writeFile(file, examples[i].code + "\n");
+    driver += "print('@@ " + std::to_string(i) + "')\ndo local ok, err = pcall(dofile, '" + file +
+              "') if not ok then print('@@ failed: ' .. tostring(err)) end end\n";
+  }
+  velra_test::writeFile(dir.file("driver.lua"), driver);
+  velra_test::ScopedEnv tmp("TMPDIR", dir.file("tmp").c_str());
+  ProgramResult r = velra_test::runProgramCapturing(
+      {VELRA_RUN_PATH, "--config", out + "/config.yml", "--db", out + "/corpus.db3", "--state", dir.file("state"),
+       dir.file("driver.lua")},
+      dir.path().string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  std::vector<std::string> printed(examples.size());
+  std::istringstream lines(r.out);
+  std::string line;
+  int current = -1;
+  while (std::getline(lines, line)) {
+    if (line.rfind("@@ failed: ", 0) == 0) printed[current] += line.substr(3) + "\n";
+    else if (line.rfind("@@ ", 0) == 0) current = std::stoi(line.substr(3));
+    else if (current >= 0) printed[current] += line + "\n";
+  }
+  for (std::size_t i = 0; i < examples.size(); ++i)
+    EXPECT_EQ(squeezed(printed[i]), examples[i].output) << examples[i].heading << "\n" << examples[i].code;
 }
