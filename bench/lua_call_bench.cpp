@@ -55,7 +55,7 @@ int floorIdByLiteralStr(lua_State* L) {
 // The bracketed readings of the EDICT entries (a slice under CI).
 std::vector<std::string> edictReadings() {
   std::vector<std::string> readings;
-  std::string utf8 = velra_bench::edictUtf8();
+  std::string utf8 = velra_test::edictUtf8();
   std::size_t most = std::getenv("CI") ? 20000 : 1000000;
   for (std::size_t pos = utf8.find(" ["); pos != std::string::npos && readings.size() < most;
        pos = utf8.find(" [", pos + 2)) {

@@ -18,7 +18,7 @@ namespace {
 // decoded from EUC-JP by iconv(1).
 std::u32string const& edictReadings() {
   static const std::u32string text = [] {
-    std::string utf8 = velra_bench::edictUtf8();
+    std::string utf8 = velra_test::edictUtf8();
     std::string readings;
     std::size_t pos = utf8.find('\n');  // past the header line
     while (pos != std::string::npos && pos + 1 < utf8.size()) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "razudud/unicode/unicode_convert.h"
+#include "support/edict_text.h"
 
 namespace {
 
@@ -43,23 +43,11 @@ TEST(SurfaceSet, EmptyAndReassigned) {
   EXPECT_FALSE(set.contains(U"犬"));
 }
 
-// Debian's EDICT as UTF-8; empty when the file or iconv is missing.
-std::string edictUtf8() {
-  std::string utf8;
-  if (FILE* pipe = popen("iconv -f EUC-JP -t UTF-8 /usr/share/edict/edict 2>/dev/null", "r")) {
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) utf8.append(buf, n);
-    pclose(pipe);
-  }
-  return utf8;
-}
-
 // The first field of each EDICT line and its reading in brackets: some
 // 400,000 real surface forms with all their shared prefixes.
 std::vector<std::u32string> edictForms() {
   std::vector<std::u32string> forms;
-  const std::string text = edictUtf8();
+  const std::string text = velra_test::edictUtf8();
   std::size_t at = text.find('\n');  // the first line is the header
   while (at != std::string::npos && at + 1 < text.size()) {
     const std::size_t end = text.find('\n', at + 1);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace velra_bench {
+namespace velra_test {
 
 inline std::string edictUtf8() {
   std::string utf8;
@@ -18,4 +18,4 @@ inline std::string edictUtf8() {
   return utf8;
 }
 
-}  // namespace velra_bench
+}  // namespace velra_test
