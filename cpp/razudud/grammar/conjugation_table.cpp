@@ -88,7 +88,13 @@ std::unique_ptr<BaseInflector> boundTo(const std::string& word) {
 // it names none or the class refuses the word.
 std::unique_ptr<BaseInflector> verbInflector(const std::string& lowerPos, const std::string& word) {
   try {
-    if (contains(lowerPos, "ichidan")) return boundTo<IchidanInflector>(word);
+    if (contains(lowerPos, "ichidan")) {
+      // JMdict's -zuru verbs are ichidan verbs too: 信ずる conjugates as 信じる.
+      if (!detail::isZuruVerb(word)) return boundTo<IchidanInflector>(word);
+      auto inflector = std::make_unique<detail::ZuruVerbInflector>();
+      inflector->bindVerb(word);
+      return inflector;
+    }
     if (contains(lowerPos, "godan")) return boundTo<GodanInflector>(word);
     if (contains(lowerPos, "irregular")) {
       auto inflector = std::make_unique<detail::IrregularVerbInflector>();

@@ -218,7 +218,7 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
       {"美味しくない", "美味しい", "I-adjective", "present/negative/plain", nullptr},
       {"していません", "する", "Irregular verb", "present/negative/polite", nullptr},
       {"帰る", "帰る", "Godan verb", "present/positive/plain", "帰らない"},
-      {"信ずる", "信ずる", "Ichidan verb", "present/positive/plain", nullptr},
+      {"信ずる", "信ずる", "Ichidan verb", "present/positive/plain", "信じた"},  // its table is 信じる's
       {"食べた", "食べる", "Ichidan verb", "past/positive/plain", nullptr},
       {"書きます", "書く", "Godan verb", "present/positive/polite", nullptr},
       {"行きました", "行く", "Godan verb", "past/positive/polite", nullptr},
