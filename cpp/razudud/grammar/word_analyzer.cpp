@@ -1,5 +1,6 @@
 #include "grammar/word_analyzer.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -65,6 +66,14 @@ std::string modernSuruVerb(const std::string& form) {
   std::string modern = form.substr(0, form.size() - su.size()) + "する";
   if (!anyContains(detail::dictionaryPos(modern), "suru verb - special class")) return {};
   return modern;
+}
+
+// Whether a rule chain reaches base through the copula (普通じゃない, 普通だった).
+bool copulaChainReaches(const Grammar::Stemmer& stemmer, const std::string& base) {
+  for (const PlainFormDetail& chain : stemmer.chainDetails())
+    if (chain.base == base && std::find(chain.classes.begin(), chain.classes.end(), "adj-na") != chain.classes.end())
+      return true;
+  return false;
 }
 
 bool hasRecognisedForm(const WordAnalysisResult& result) {
@@ -169,6 +178,12 @@ WordAnalysisResult Impl::analyze(const std::string& word) const {
         }
       }
       normalizeIrregularResults(word, result);
+      // A copula form is of the na-adjective, though another sense of its base
+      // (普通's adverb, 一番's) wins when the base stands alone.
+      if (winner->candidate.type != CandidateType::Input && isNonConjugatingPos(result.pos) &&
+          copulaChainReaches(stemmer, result.dictionary_form) &&
+          anyContains(detail::dictionaryPos(result.dictionary_form), "keiyodoshi"))
+        result.pos = "Na-adjective";
       if (isNonConjugatingPos(result.pos)) {
         applyNonConjugatingResult(result);
       } else {

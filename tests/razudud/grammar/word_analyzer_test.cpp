@@ -193,6 +193,8 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
       {"最初", "最初", "Noun", "none", nullptr},
       {"一番", "一番", "Adverb", "none", nullptr},  // its adv sense: 一番好き
       {"普通", "普通", "Adverb", "none", nullptr},  // its adv sense: usually
+      {"普通じゃない", "普通", "Na-adjective", "present/negative/plain", "普通だった"},  // the copula: its adj-na sense
+      {"普通だった", "普通", "Na-adjective", "past/positive/plain", nullptr},
       {"昨日", "昨日", "Noun", "none", nullptr},    // an "adverbial noun" is a noun
       // the common adjective, not the rare to-adverbs 唯々 read いい
       {"いい", "いい", "I-adjective", "present/positive/plain", "よくない"},
