@@ -156,6 +156,15 @@ local function expand_kana_variants(catalog)
 end
 
 local irregular_catalog = load_irregular_catalog()
+
+-- 来る writes the first kana of each form with its kanji (来させられる,
+-- 来たい): the forms of くる by what follows that kana.
+local KURU_KANJI = { "来", "來" }
+local kuru_tails = {}
+for _, form in ipairs(sortedKeys(irregular_catalog["くる"] or {})) do
+  local tail = form:sub(utf8.offset(form, 2))
+  if tail ~= "" and kuru_tails[tail] == nil then kuru_tails[tail] = irregular_catalog["くる"][form] end
+end
 local ichidan_catalog = expand_kana_variants(build_ichidan_catalog())
 local godan_catalog = expand_kana_variants(build_godan_catalog())
 local ichidan_endings = sortedKeys(ichidan_catalog)
@@ -271,6 +280,11 @@ local function collect_irregular(word, collection)
     local names = map and map[word]
     if names then
       for _, name in ipairs(names) do collection_add(collection, base, name) end
+    end
+  end
+  for _, kanji in ipairs(KURU_KANJI) do
+    if #word > #kanji and word:sub(1, #kanji) == kanji then
+      for _, name in ipairs(kuru_tails[word:sub(#kanji + 1)] or {}) do collection_add(collection, kanji .. "る", name) end
     end
   end
 end

@@ -39,6 +39,11 @@ constexpr std::size_t kShortReadingBytes = 7;  // at most two kana
 // to-adverb 唯々 read いい. The candidate's own score is not raised.
 constexpr int kCommonEntryRank = 100;
 
+// The word as typed scores its particle senses up (は, から), but a kana word
+// that UniDic reads most often as a noun (こと 事, もの 物) is not the
+// sentence-final particle of the same kana: its particle senses rank below.
+constexpr int kNounBeforeParticle = 400;
+
 // UniDic base scores by POS1, the first that it contains.
 struct UniDicBase {
   std::string_view needle;
@@ -166,7 +171,9 @@ void Impl::updateJmdictScoring(const Candidate& candidate, std::uint32_t id, Jmd
     if (formMatch)
       s += readingMatch && candidate.text.size() < kShortReadingBytes ? kFormMatchShortReading : kFormMatch;
     const int prio = jmdictPosPriority(n);
-    const int rank = s + common;
+    int rank = s + common;
+    if (candidate.type == CandidateType::Input && n == "Particle" && cheapestReadingIsNoun(candidate, scoring))
+      rank -= kNounBeforeParticle;
     if (rank > scoring.bestRank || (rank == scoring.bestRank && prio > scoring.bestPriority)) {
       scoring.bestScore = s;
       scoring.bestRank = rank;
@@ -177,6 +184,17 @@ void Impl::updateJmdictScoring(const Candidate& candidate, std::uint32_t id, Jmd
       scoring.bestReadings = readings;
     }
   }
+}
+
+bool Impl::cheapestReadingIsNoun(const Candidate& candidate, JmdictScoring& scoring) const {
+  if (!scoring.cheapestIsNoun) {
+    scoring.cheapestIsNoun = false;
+    if (search && search->unidict) {
+      const std::optional<Search::UniDicEntry> entry = search->unidict->lookup_cheapest(candidate.text);
+      scoring.cheapestIsNoun = entry && entry->surface == candidate.text && contains(entry->POS1, "名詞");
+    }
+  }
+  return *scoring.cheapestIsNoun;
 }
 
 Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, const JmdictScoring& scoring) const {

@@ -137,7 +137,7 @@ std::optional<ConjugationInfo> Impl::detectConjugation(const std::string& word, 
   try {
     if (contains(p, "verb")) {
       VLOG_DEBUG("WordAnalyzer::detectConjugation - building verb conjugations for '{}'\n", base);
-      rows = buildVerbConjugations(*inflector, base);
+      rows = buildVerbDetectionRows(*inflector, base);
     } else if (contains(p, "adjective")) {
       VLOG_DEBUG("WordAnalyzer::detectConjugation - building adjective conjugations for '{}'\n", base);
       rows = buildAdjectiveConjugations(*inflector, base);

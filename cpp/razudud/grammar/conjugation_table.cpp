@@ -32,6 +32,13 @@ const Row kVerbRows[] = {
     {"te-form", &BaseInflector::conjunctive, "present", "positive", "plain"},
 };
 
+// Detection compares a word with these too: the forms the special classes
+// change (愛そう, 愛せ, おっしゃい) have no catalogue or rule chain to their verb.
+const Row kVerbDetectionRows[] = {
+    {"imperative", &BaseInflector::imperative, "present", "positive", "plain"},
+    {"volitional (～よう)", &BaseInflector::presumptiveVolitional, "present", "positive", "plain"},
+};
+
 const Row kIAdjectiveRows[] = {
     {"plain past", &BaseInflector::pastPlain, "past", "positive", "plain"},
     {"plain negative", &BaseInflector::presentNegative, "present", "negative", "plain"},
@@ -88,7 +95,13 @@ std::unique_ptr<BaseInflector> boundTo(const std::string& word) {
 // it names none or the class refuses the word.
 std::unique_ptr<BaseInflector> verbInflector(const std::string& lowerPos, const std::string& word) {
   try {
-    if (contains(lowerPos, "ichidan")) return boundTo<IchidanInflector>(word);
+    if (contains(lowerPos, "ichidan")) {
+      // JMdict's -zuru verbs are ichidan verbs too: 信ずる conjugates as 信じる.
+      if (!detail::isZuruVerb(word)) return boundTo<IchidanInflector>(word);
+      auto inflector = std::make_unique<detail::ZuruVerbInflector>();
+      inflector->bindVerb(word);
+      return inflector;
+    }
     if (contains(lowerPos, "godan")) return boundTo<GodanInflector>(word);
     if (contains(lowerPos, "irregular")) {
       auto inflector = std::make_unique<detail::IrregularVerbInflector>();
@@ -133,6 +146,13 @@ std::vector<Impl::GeneratedForm> Impl::buildVerbConjugations(BaseInflector& infl
                                                              const std::string& base) const {
   std::vector<GeneratedForm> rows;
   appendRows(rows, inflector, base, kVerbRows);
+  return rows;
+}
+
+std::vector<Impl::GeneratedForm> Impl::buildVerbDetectionRows(BaseInflector& inflector,
+                                                              const std::string& base) const {
+  std::vector<GeneratedForm> rows = buildVerbConjugations(inflector, base);
+  appendRows(rows, inflector, base, kVerbDetectionRows);
   return rows;
 }
 

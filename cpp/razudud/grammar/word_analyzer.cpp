@@ -1,12 +1,16 @@
 #include "grammar/word_analyzer.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
+#include "razudud/grammar/verb_inflectors.h"
 #include "razudud/grammar/word_analyzer_impl.h"
 #include "razudud/unicode/unicode_convert.h"
+#include "search/dict_search_jmdict.h"
 #include "settings/paths.h"
 #include "tinylog/tinylog.h"
 
@@ -44,6 +48,32 @@ bool endsWithLonger(std::string_view word, std::string_view tail) {
 std::string formToDetect(const std::string& word, const WordAnalysisResult& result) {
   if (result.dictionary_form == "する" && (word == "為る" || word == "スル")) return result.dictionary_form;
   return word;
+}
+
+bool anyContains(const std::vector<std::string>& texts, std::string_view needle) {
+  for (const std::string& text : texts)
+    if (text.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+// JMdict calls 愛す the precursor of the modern 愛する ("suru verb - special
+// class"), whose forms 愛さない, 愛した and 愛そう are as well: the modern verb
+// is the one a learner looks up. Empty when form is no such precursor.
+std::string modernSuruVerb(const std::string& form) {
+  constexpr std::string_view su = "す";
+  if (form.size() <= su.size() || !form.ends_with(su)) return {};
+  if (!anyContains(detail::dictionaryPos(form), "precursor to the modern suru")) return {};
+  std::string modern = form.substr(0, form.size() - su.size()) + "する";
+  if (!anyContains(detail::dictionaryPos(modern), "suru verb - special class")) return {};
+  return modern;
+}
+
+// Whether a rule chain reaches base through the copula (普通じゃない, 普通だった).
+bool copulaChainReaches(const Grammar::Stemmer& stemmer, const std::string& base) {
+  for (const PlainFormDetail& chain : stemmer.chainDetails())
+    if (chain.base == base && std::find(chain.classes.begin(), chain.classes.end(), "adj-na") != chain.classes.end())
+      return true;
+  return false;
 }
 
 bool hasRecognisedForm(const WordAnalysisResult& result) {
@@ -140,17 +170,37 @@ WordAnalysisResult Impl::analyze(const std::string& word) const {
       result.pos = v.pos.empty() ? "Unknown" : v.pos;
       result.note = "Validated via " + v.source;
       result.confidence = 1.0f;
+      if (winner->candidate.type != CandidateType::Input && v.source == "JMdict") {
+        const std::string modern = modernSuruVerb(result.dictionary_form);
+        if (!modern.empty()) {
+          result.dictionary_form = modern;
+          result.pos = "Irregular verb";
+        }
+      }
       normalizeIrregularResults(word, result);
+      // A copula form is of the na-adjective, though another sense of its base
+      // (普通's adverb, 一番's) wins when the base stands alone.
+      if (winner->candidate.type != CandidateType::Input && isNonConjugatingPos(result.pos) &&
+          copulaChainReaches(stemmer, result.dictionary_form) &&
+          anyContains(detail::dictionaryPos(result.dictionary_form), "keiyodoshi"))
+        result.pos = "Na-adjective";
       if (isNonConjugatingPos(result.pos)) {
         applyNonConjugatingResult(result);
       } else {
+        const std::string noteBefore = result.note;
         applyConjugationDetection(stemmer, formToDetect(word, result), result);
         const bool passiveEnding = endsWithLonger(word, "られる") || endsWithLonger(word, "れる") ||
                                    endsWithLonger(word, "させる") || endsWithLonger(word, "せる");
-        if (passiveEnding && !hasRecognisedForm(result) && bestNonInput &&
+        // A common verb that JMdict lists as typed (入れる, 見せる, 忘れる) is
+        // that verb, not the potential or passive of another (入る, 見す, 忘る).
+        const bool commonVerbAsTyped = winner->candidate.type == CandidateType::Input && v.source == "JMdict" &&
+                                       result.conjugation && search && search->jmdict &&
+                                       !search->jmdict->priority_tags(word).empty();
+        if (passiveEnding && !commonVerbAsTyped && !hasRecognisedForm(result) && bestNonInput &&
             !bestNonInput->validation.dictionaryForm.empty() &&
             bestNonInput->validation.dictionaryForm != result.dictionary_form) {
           WordAnalysisResult copy = result;
+          copy.note = noteBefore;  // the first pass's "could not be identified" is not the copy's
           copy.dictionary_form = bestNonInput->validation.dictionaryForm;
           if (!bestNonInput->validation.pos.empty()) copy.pos = bestNonInput->validation.pos;
           applyConjugationDetection(stemmer, word, copy);
@@ -159,6 +209,7 @@ WordAnalysisResult Impl::analyze(const std::string& word) const {
             result.dictionary_form = copy.dictionary_form;
             result.pos = copy.pos;
             result.conjugation_table = copy.conjugation_table;
+            result.note = copy.note;
           }
         }
       }

@@ -46,6 +46,7 @@ struct WordAnalyzer::Impl {
     int bestPriority = std::numeric_limits<int>::min();
     int bestRank = std::numeric_limits<int>::min();  // bestScore, raised for a common entry
     bool severalEntries = false;                       // only then is commonness looked up
+    std::optional<bool> cheapestIsNoun;                // UniDic's cheapest row of the word, once asked
     std::vector<std::string> bestKanji;
     std::vector<std::string> bestReadings;
     std::uint32_t firstId = 0;
@@ -93,6 +94,8 @@ struct WordAnalyzer::Impl {
   ValidationResult validateCandidate(const Candidate& candidate) const;
   ValidationResult validateViaJmdict(const Candidate& candidate) const;
   void updateJmdictScoring(const Candidate& candidate, std::uint32_t id, JmdictScoring& scoring) const;
+  // Whether UniDic's cheapest row of the candidate's surface is a noun (asked once per scoring).
+  bool cheapestReadingIsNoun(const Candidate& candidate, JmdictScoring& scoring) const;
   ValidationResult resolveJmdictEntry(const Candidate& candidate, const JmdictScoring& scoring) const;
   std::string resolveJmdictDictionaryForm(std::uint32_t id) const;
   ValidationResult validateViaUniDic(const Candidate& candidate) const;
@@ -105,6 +108,8 @@ struct WordAnalyzer::Impl {
   // Conjugation table.
   std::vector<ConjugationTableEntry> generateConjugationTable(const std::string& base, const std::string& pos) const;
   std::vector<GeneratedForm> buildVerbConjugations(BaseInflector& inflector, const std::string& base) const;
+  // The table's verb rows and the imperative and volitional, for detection.
+  std::vector<GeneratedForm> buildVerbDetectionRows(BaseInflector& inflector, const std::string& base) const;
   std::vector<GeneratedForm> buildAdjectiveConjugations(BaseInflector& inflector, const std::string& base) const;
   std::vector<GeneratedForm> buildIAdjectiveFallback(const std::string& base) const;
   std::unique_ptr<BaseInflector> createInflectorForPos(const std::string& pos, const std::string& word) const;

@@ -193,6 +193,8 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
       {"最初", "最初", "Noun", "none", nullptr},
       {"一番", "一番", "Adverb", "none", nullptr},  // its adv sense: 一番好き
       {"普通", "普通", "Adverb", "none", nullptr},  // its adv sense: usually
+      {"普通じゃない", "普通", "Na-adjective", "present/negative/plain", "普通だった"},  // the copula: its adj-na sense
+      {"普通だった", "普通", "Na-adjective", "past/positive/plain", nullptr},
       {"昨日", "昨日", "Noun", "none", nullptr},    // an "adverbial noun" is a noun
       // the common adjective, not the rare to-adverbs 唯々 read いい
       {"いい", "いい", "I-adjective", "present/positive/plain", "よくない"},
@@ -211,6 +213,19 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
       {"泳げる", "泳ぐ", "Godan verb", "present/positive/plain", nullptr},
       {"書ける", "書く", "Godan verb", "present/positive/plain", nullptr},
       {"為る", "する", "Irregular verb", "present/positive/plain", "しない"},
+      // UniDic reads these kana mostly as the nouns 事 and 物, not the particles
+      {"こと", "こと", "Noun", "none", nullptr},
+      {"もの", "もの", "Noun", "none", nullptr},
+      // common verbs as typed, not the potential or passive of 入る, 見す, 忘る
+      {"入れる", "入れる", "Ichidan verb", "present/positive/plain", "入れた"},
+      {"見せる", "見せる", "Ichidan verb", "present/positive/plain", nullptr},
+      {"忘れる", "忘れる", "Ichidan verb", "present/positive/plain", nullptr},
+      {"生まれる", "生まれる", "Ichidan verb", "present/positive/plain", nullptr},
+      {"帰れる", "帰る", "Godan verb", "present/positive/plain", nullptr},  // and no "could not be identified"
+      // the modern 愛する, not its precursor 愛す
+      {"愛さない", "愛する", "Irregular verb", "present/negative/plain", "愛さない"},
+      {"愛そう", "愛する", "Irregular verb", "present/positive/plain", nullptr},
+      {"来させられる", "来る", "Irregular verb", "present/positive/plain", "来させる"},  // not 来す
       // right before these mends, and kept
       {"食べさせられなかった", "食べる", "Ichidan verb", "past/negative/plain", nullptr},
       {"行って", "行く", "Godan verb", "present/positive/plain", nullptr},
@@ -218,7 +233,7 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
       {"美味しくない", "美味しい", "I-adjective", "present/negative/plain", nullptr},
       {"していません", "する", "Irregular verb", "present/negative/polite", nullptr},
       {"帰る", "帰る", "Godan verb", "present/positive/plain", "帰らない"},
-      {"信ずる", "信ずる", "Ichidan verb", "present/positive/plain", nullptr},
+      {"信ずる", "信ずる", "Ichidan verb", "present/positive/plain", "信じた"},  // its table is 信じる's
       {"食べた", "食べる", "Ichidan verb", "past/positive/plain", nullptr},
       {"書きます", "書く", "Godan verb", "present/positive/polite", nullptr},
       {"行きました", "行く", "Godan verb", "past/positive/polite", nullptr},
@@ -302,7 +317,8 @@ class WordAnalyzerRealDataClasses : public velra_test::RealGrammarLua {
                         "為さる", "おっしゃる", "おっしゃいます", "問う", "問うた", "問うて", "請う",
                         "請うた", "愛する", "愛した", "する", "させられる", "くる", "来る", "こさせられる", "来たい",
                         "勉強", "勉強する", "勉強した", "よい", "良い", "よかった", "よくない", "きれい", "綺麗",
-                        "きれいだ", "食べる", "食べた"}) {}
+                        "きれいだ", "食べる", "食べた", "愛す", "愛さない", "愛そう", "愛せ", "愛せる",
+                        "来す", "来させられる"}) {}
 };
 
 // One row per fault of the special classes, the irregular verbs and kana
@@ -326,7 +342,14 @@ TEST_F(WordAnalyzerRealDataClasses, SpecialClassesIrregularVerbsAndKanaAdjective
       // the stemmer's own catalogue knows the causative-passive of する and くる
       {"させられる", "する", "Irregular verb", "present/positive/plain/causative-passive (～させられる)", nullptr},
       {"こさせられる", "くる", "Irregular verb", "present/positive/plain/causative-passive (～させられる)", nullptr},
-      {"来たい", "来る", "Irregular verb", "present/positive/plain/～たい (desire)", nullptr},
+      // the stemmer's catalogue now reads 来 as く: its label for the form
+      {"来たい", "来る", "Irregular verb", "present/positive/plain/desiderative (～たい)", nullptr},
+      {"来させられる", "来る", "Irregular verb", "present/positive/plain/causative-passive (～させられる)", nullptr},
+      // the forms that 愛する shares with its precursor 愛す
+      {"愛さない", "愛する", "Irregular verb", "present/negative/plain/plain negative", nullptr},
+      {"愛そう", "愛する", "Irregular verb", "present/positive/plain/volitional (～よう)", nullptr},
+      {"愛せ", "愛する", "Irregular verb", "present/positive/plain/imperative", nullptr},
+      {"愛せる", "愛する", "Irregular verb", "present/positive/plain/potential (～られる/～える)", nullptr},
       {"よかった", "よい", "I-adjective", "past/positive/plain/plain past", "よい よかった よくない よくなかった よくて よく"},
       {"よくない", "よい", "I-adjective", "present/negative/plain/plain negative", nullptr},
       {"きれいだ", "きれい", "Na-adjective", "present/positive/plain/な-adjective (形容動詞)",
