@@ -158,8 +158,37 @@ end
 local irregular_catalog = load_irregular_catalog()
 local ichidan_catalog = expand_kana_variants(build_ichidan_catalog())
 local godan_catalog = expand_kana_variants(build_godan_catalog())
-local ichidan_endings = sortedKeys(ichidan_catalog)
-local godan_endings = sortedKeys(godan_catalog)
+
+-- A catalogue's endings by their place in byte order, and the longest one:
+-- a word's matching endings are found by looking its tails up, then walked
+-- in that order as a scan of the sorted endings would meet them.
+local function ending_ranks(catalog)
+  local rank, longest = {}, 0
+  for i, ending in ipairs(sortedKeys(catalog)) do
+    rank[ending] = i
+    if #ending > longest then longest = #ending end
+  end
+  return { rank = rank, longest = longest }
+end
+
+local ichidan_ranks = ending_ranks(ichidan_catalog)
+local godan_ranks = ending_ranks(godan_catalog)
+
+-- The endings of the catalogue that word ends with, in byte order. Endings
+-- are whole UTF-8 text, so only tails that start a character can match.
+local function matching_endings(word, ranks)
+  local found = {}
+  local rank = ranks.rank
+  for at = math.max(1, #word - ranks.longest + 1), #word do
+    local byte = word:byte(at)
+    if byte < 0x80 or byte >= 0xC0 then
+      local tail = word:sub(at)
+      if rank[tail] then found[#found + 1] = tail end
+    end
+  end
+  if #found > 1 then table.sort(found, function(a, b) return rank[a] < rank[b] end) end
+  return found
+end
 
 -- Caches --------------------------------------------------------------------
 
@@ -216,13 +245,11 @@ end
 
 local function collect_ichidan(word, collection)
   local stems, order = {}, {}
-  for _, ending in ipairs(ichidan_endings) do
-    if ends_with(word, ending) then
-      local stem = word:sub(1, #word - #ending)
-      if stems[stem] == nil then stems[stem] = {}; order[#order + 1] = stem end
-      for _, method in ipairs(ichidan_catalog[ending]) do
-        table.insert(stems[stem], { method = method, suffix = ending })
-      end
+  for _, ending in ipairs(matching_endings(word, ichidan_ranks)) do
+    local stem = word:sub(1, #word - #ending)
+    if stems[stem] == nil then stems[stem] = {}; order[#order + 1] = stem end
+    for _, method in ipairs(ichidan_catalog[ending]) do
+      table.insert(stems[stem], { method = method, suffix = ending })
     end
   end
   for _, stem in ipairs(order) do
@@ -255,12 +282,10 @@ local function collect_ichidan(word, collection)
 end
 
 local function collect_godan(word, collection)
-  for _, ending in ipairs(godan_endings) do
-    if ends_with(word, ending) then
-      local stem = word:sub(1, #word - #ending)
-      for _, entry in ipairs(godan_catalog[ending]) do
-        collection_add(collection, stem .. entry.ending, entry.method)
-      end
+  for _, ending in ipairs(matching_endings(word, godan_ranks)) do
+    local stem = word:sub(1, #word - #ending)
+    for _, entry in ipairs(godan_catalog[ending]) do
+      collection_add(collection, stem .. entry.ending, entry.method)
     end
   end
 end
