@@ -364,17 +364,26 @@ end
 
 -- Dictionary ----------------------------------------------------------------
 
+local SPELLING_LOOKUPS = { "IDbyKanji", "IDbyReading" }
+
+local function call_lookup(lookup, text) return JmdictSearch[lookup](text) end
+
 local function ids_by_spelling(text)
-  for _, lookup in ipairs({ "IDbyKanji", "IDbyReading" }) do
-    local ok, ids = pcall(function() return JmdictSearch[lookup](text) end)
+  for _, lookup in ipairs(SPELLING_LOOKUPS) do
+    local ok, ids = pcall(call_lookup, lookup, text)
     if ok and type(ids) == "table" and #ids > 0 then return ids end
   end
   return nil
 end
 
+-- U+30A1 to U+30F6 start with E3 82 or E3 83; valid text without those bytes
+-- has no katakana to fold (invalid text still meets utf8.codes' error).
+local KATAKANA_BYTES = "\227[\130\131]"
+
 local function ids_by_spelling_or_reading(text)
   local ids = ids_by_spelling(text)
   if ids then return ids end
+  if utf8.len(text) and not text:find(KATAKANA_BYTES) then return nil end
   local hiragana, changed = {}, false
   for _, code in utf8.codes(text) do
     if code >= 0x30A1 and code <= 0x30F6 then code = code - 0x60; changed = true end
@@ -397,7 +406,11 @@ for _, code in utf8.codes("カキクケコサシスセソタチツテトハヒ�
 VOICEABLE_KATAKANA[utf8.codepoint("ウ")] = utf8.codepoint("ヴ")
 for _, code in utf8.codes("ハヒフヘホ") do SEMI_VOICEABLE_KATAKANA[code] = code + 2 end
 
+-- U+FF61 to U+FF9F start with EF BD or EF BE.
+local HALF_WIDTH_BYTES = "\239[\189\190]"
+
 local function halfwidth_to_fullwidth(text)
+  if utf8.len(text) and not text:find(HALF_WIDTH_BYTES) then return nil end
   local out, changed = {}, false
   for _, code in utf8.codes(text) do
     local previous = out[#out]
@@ -477,9 +490,11 @@ local chain_class_matchers = {
   ["vk"] = pos_matches_kuru, ["adj-i"] = pos_matches_iadjective, ["adj-na"] = pos_matches_naadjective,
 }
 
+local function pos_by_id(id) return JmdictSearch.posByID(id) end
+
 local function any_pos(ids, test)
   for i = 1, math.min(#ids, MAX_IDS_CHECKED) do
-    local ok, pos = pcall(function() return JmdictSearch.posByID(ids[i]) end)
+    local ok, pos = pcall(pos_by_id, ids[i])
     if ok and type(pos) == "table" then
       for _, text in ipairs(pos) do
         if type(text) == "string" and test(text:lower()) then return true end
@@ -505,10 +520,12 @@ end
 
 local function validates_as(group, candidate) return validates_with(group_pos_matchers[group], candidate) end
 
+local function surface_cost_of(text) return UnidicSearch.surfaceCost(text) end
+
 local function surface_cost(text)
   local cached = cost_cache[text]
   if cached ~= nil then return cached or nil end
-  local ok, cost = pcall(function() return UnidicSearch.surfaceCost(text) end)
+  local ok, cost = pcall(surface_cost_of, text)
   if not ok or type(cost) ~= "number" then cost = false end
   cost_cache[text] = cost
   return cost or nil
