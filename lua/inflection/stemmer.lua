@@ -244,31 +244,24 @@ local function method_output(instance, method)
 end
 
 local function collect_ichidan(word, collection)
-  local stems, order = {}, {}
+  -- Endings of different lengths leave different stems, so each stem comes
+  -- once, in the endings' order.
   for _, ending in ipairs(matching_endings(word, ichidan_ranks)) do
     local stem = word:sub(1, #word - #ending)
-    if stems[stem] == nil then stems[stem] = {}; order[#order + 1] = stem end
-    for _, method in ipairs(ichidan_catalog[ending]) do
-      table.insert(stems[stem], { method = method, suffix = ending })
+    local shorter = nil
+    if ends_with(stem, ichidan_conjunctive_suffix) then
+      shorter = stem:sub(1, #stem - #ichidan_conjunctive_suffix)
+      if shorter == stem then shorter = nil end
     end
-  end
-  for _, stem in ipairs(order) do
-    for _, pair in ipairs(stems[stem]) do
-      local baseStems = { stem }
-      if ends_with(stem, ichidan_conjunctive_suffix) then
-        local shorter = stem:sub(1, #stem - #ichidan_conjunctive_suffix)
-        if shorter ~= stem then baseStems[#baseStems + 1] = shorter end
+    -- The stem's base when its form is the word; else the shorter stem's,
+    -- which is also the fallback when neither form matches.
+    local base = stem .. "る"
+    for _, method in ipairs(ichidan_catalog[ending]) do
+      if shorter and method_output(inflector("ichidan", base), method) ~= word then
+        collection_add(collection, shorter .. "る", method)
+      else
+        collection_add(collection, base, method)
       end
-      local added = false
-      for _, baseStem in ipairs(baseStems) do
-        local base = baseStem .. "る"
-        if method_output(inflector("ichidan", base), pair.method) == word then
-          collection_add(collection, base, pair.method)
-          added = true
-          break
-        end
-      end
-      if not added then collection_add(collection, baseStems[#baseStems] .. "る", pair.method) end
     end
   end
   local last = lastChar(word)
