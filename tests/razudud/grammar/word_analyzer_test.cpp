@@ -333,6 +333,7 @@ TEST_F(WordAnalyzerRealClasses, SpecialClassesIrregularVerbsAndKanaAdjectives) {
        "きれい きれいだった きれいではない きれいではなかった きれいです きれいで きれいで"},
       {"食べた", "食べる", "Ichidan verb", "past/positive/plain/plain past", nullptr},
   });
+}
 
 class AnalyzeWordFromLua : public WordAnalyzerTest {};
 
