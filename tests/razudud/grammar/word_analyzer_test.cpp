@@ -295,9 +295,9 @@ TEST_F(WordAnalyzerTest, SpecialClassesAndKanaAdjectives) {
   });
 }
 
-class WordAnalyzerRealClasses : public velra_test::RealGrammarLua {
+class WordAnalyzerRealDataClasses : public velra_test::RealGrammarLua {
  protected:
-  WordAnalyzerRealClasses()
+  WordAnalyzerRealDataClasses()
       : RealGrammarLua({"いらっしゃる", "いらっしゃいます", "くださる", "下さる", "くださいます", "なさる",
                         "為さる", "おっしゃる", "おっしゃいます", "問う", "問うた", "問うて", "請う",
                         "請うた", "愛する", "愛した", "する", "させられる", "くる", "来る", "こさせられる", "来たい",
@@ -307,7 +307,7 @@ class WordAnalyzerRealClasses : public velra_test::RealGrammarLua {
 
 // One row per fault of the special classes, the irregular verbs and kana
 // adjectives, with a few answers that were right before.
-TEST_F(WordAnalyzerRealClasses, SpecialClassesIrregularVerbsAndKanaAdjectives) {
+TEST_F(WordAnalyzerRealDataClasses, SpecialClassesIrregularVerbsAndKanaAdjectives) {
   expectAnalyses({
       {"いらっしゃいます", "いらっしゃる", "Godan verb", "present/positive/polite/polite present",
        "いらっしゃる いらっしゃった いらっしゃらない いらっしゃらなかった いらっしゃいます いらっしゃって "
