@@ -5,8 +5,9 @@
 // prepared SQLite queries for each word's candidate plain forms (ids by
 // written form and by reading, parts of speech of up to 8 ids, the lowest
 // cost of the surface). Also the first require("Stemmer") and the Lua heap
-// after 10,000 distinct words. With CI set: 300 words and the UniDic rows of
-// the words' candidates only.
+// after 10,000 distinct words. The steady state also shows its ratio to a
+// floor pass run right after it, and the target ratio. With CI set: 300 words
+// and the UniDic rows of the words only.
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -61,6 +62,31 @@ Fixture& fixture() {
   return f;
 }
 
+// The stemmer's target: its median word within this many floors.
+constexpr double kTargetRatio = 5;
+
+// One pass of the floor's queries; the time of each word.
+std::vector<double> floorPass(Fixture& f) {
+  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
+  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
+  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
+  SQLite::Statement cost(*f.raw, "SELECT MIN(cost) FROM UniDic WHERE surface=?");
+  std::vector<double> times;
+  for (const auto& list : f.candidates) {
+    const auto t = Clock::now();
+    for (const std::string& candidate : list) {
+      int asked = 0;
+      for (SQLite::Statement* ids : {&byKanji, &byReading})
+        asked += velra_bench::readPartsOfSpeech(*ids, pos, candidate, 8 - asked);
+      cost.reset();
+      cost.bind(1, candidate);
+      if (cost.executeStep()) benchmark::DoNotOptimize(cost.getColumn(0).getInt64());
+    }
+    times.push_back(microseconds(Clock::now() - t));
+  }
+  return times;
+}
+
 void BM_StemmerSteadyState(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<double> times;
@@ -73,34 +99,21 @@ void BM_StemmerSteadyState(benchmark::State& state) {
       times.push_back(microseconds(Clock::now() - t));
     }
   }
+  const double median = quantile(times, 0.5);
+  const double floor = quantile(floorPass(f), 0.5);
   state.counters["words"] = double(f.words.size());
-  state.counters["median_us"] = quantile(times, 0.5);
+  state.counters["median_us"] = median;
+  state.counters["floor_median_us"] = floor;
+  state.counters["ratio_to_floor"] = floor > 0 ? median / floor : 0;
+  state.counters["target_ratio"] = kTargetRatio;
   state.counters["cold_median_us"] = quantile(f.coldUs, 0.5);
   state.counters["first_require_ms"] = f.requireUs / 1000;
 }
 
 void BM_RawSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
-  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
-  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
-  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
-  SQLite::Statement cost(*f.raw, "SELECT MIN(cost) FROM UniDic WHERE surface=?");
   std::vector<double> times;
-  for (auto _ : state) {
-    times.clear();
-    for (const auto& list : f.candidates) {
-      const auto t = Clock::now();
-      for (const std::string& candidate : list) {
-        int asked = 0;
-        for (SQLite::Statement* ids : {&byKanji, &byReading})
-          asked += velra_bench::readPartsOfSpeech(*ids, pos, candidate, 8 - asked);
-        cost.reset();
-        cost.bind(1, candidate);
-        if (cost.executeStep()) benchmark::DoNotOptimize(cost.getColumn(0).getInt64());
-      }
-      times.push_back(microseconds(Clock::now() - t));
-    }
-  }
+  for (auto _ : state) times = floorPass(f);
   state.counters["median_us"] = quantile(times, 0.5);
 }
 

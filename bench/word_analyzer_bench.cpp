@@ -3,8 +3,10 @@
 // from one Lua loop (median), and Constructions.find alone (median), next to
 // the floor measured in the same run: raw prepared SQLite queries for each
 // word's candidates (ids by written form and reading, parts of speech, the
-// UniDic rows of the surface). With CI set: 200 words and the UniDic rows of
-// the words only.
+// UniDic rows of the surface); the analyzer and analyzeWord also show their
+// ratio to a floor pass run right after them, and the target ratio. With CI
+// set: 200 words and the UniDic rows of the words only. Warnings and errors
+// only are logged.
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -59,6 +61,38 @@ Fixture& fixture() {
   return f;
 }
 
+// The target of Grammar.analyzeWord (and of the analyzer it runs): its
+// median word within this many floors.
+constexpr double kTargetRatio = 4;
+
+// One pass of the floor's queries; the time of each word.
+std::vector<double> floorPass(Fixture& f) {
+  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
+  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
+  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
+  SQLite::Statement unidic(*f.raw, "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?");
+  std::vector<double> times;
+  for (const auto& list : f.candidates) {
+    const auto t = Clock::now();
+    for (const std::string& candidate : list) {
+      for (SQLite::Statement* ids : {&byKanji, &byReading}) velra_bench::readPartsOfSpeech(*ids, pos, candidate);
+      unidic.reset();
+      unidic.bind(1, candidate);
+      while (unidic.executeStep()) benchmark::DoNotOptimize(unidic.getColumn(1).getText());
+    }
+    times.push_back(velra_bench::microseconds(Clock::now() - t));
+  }
+  return times;
+}
+
+// The median against a floor pass run right after the timed one.
+void setRatioCounters(benchmark::State& state, Fixture& f, double median) {
+  const double floor = quantile(floorPass(f), 0.5);
+  state.counters["floor_median_us"] = floor;
+  state.counters["ratio_to_floor"] = floor > 0 ? median / floor : 0;
+  state.counters["target_ratio"] = kTargetRatio;
+}
+
 void BM_AnalyzerReused(benchmark::State& state) {
   Fixture& f = fixture();
   Grammar::WordAnalyzer analyzer;
@@ -74,6 +108,7 @@ void BM_AnalyzerReused(benchmark::State& state) {
   state.counters["words"] = double(f.words.size());
   state.counters["median_us"] = quantile(times, 0.5);
   state.counters["p95_us"] = quantile(times, 0.95);
+  setRatioCounters(state, f, quantile(times, 0.5));
 }
 
 void BM_AnalyzeWordFromLua(benchmark::State& state) {
@@ -95,29 +130,15 @@ void BM_AnalyzeWordFromLua(benchmark::State& state) {
                         "end");
   const char* run = state.range(0) ? "_benchFind()" : "_benchAnalyze()";
   for (auto _ : state) velra_bench::runChunk(f.L, run);
-  state.counters["median_us"] = velra_bench::quantileOf(f.L, "_benchTimes", 0.5) * 1e6;
+  const double median = velra_bench::quantileOf(f.L, "_benchTimes", 0.5) * 1e6;
+  state.counters["median_us"] = median;
+  if (state.range(0) == 0) setRatioCounters(state, f, median);
 }
 
 void BM_RawSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
-  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
-  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
-  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
-  SQLite::Statement unidic(*f.raw, "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?");
   std::vector<double> times;
-  for (auto _ : state) {
-    times.clear();
-    for (const auto& list : f.candidates) {
-      const auto t = Clock::now();
-      for (const std::string& candidate : list) {
-        for (SQLite::Statement* ids : {&byKanji, &byReading}) velra_bench::readPartsOfSpeech(*ids, pos, candidate);
-        unidic.reset();
-        unidic.bind(1, candidate);
-        while (unidic.executeStep()) benchmark::DoNotOptimize(unidic.getColumn(1).getText());
-      }
-      times.push_back(velra_bench::microseconds(Clock::now() - t));
-    }
-  }
+  for (auto _ : state) times = floorPass(f);
   state.counters["median_us"] = quantile(times, 0.5);
 }
 

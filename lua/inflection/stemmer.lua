@@ -167,8 +167,37 @@ for _, form in ipairs(sortedKeys(irregular_catalog["くる"] or {})) do
 end
 local ichidan_catalog = expand_kana_variants(build_ichidan_catalog())
 local godan_catalog = expand_kana_variants(build_godan_catalog())
-local ichidan_endings = sortedKeys(ichidan_catalog)
-local godan_endings = sortedKeys(godan_catalog)
+
+-- A catalogue's endings by their place in byte order, and the longest one:
+-- a word's matching endings are found by looking its tails up, then walked
+-- in that order as a scan of the sorted endings would meet them.
+local function ending_ranks(catalog)
+  local rank, longest = {}, 0
+  for i, ending in ipairs(sortedKeys(catalog)) do
+    rank[ending] = i
+    if #ending > longest then longest = #ending end
+  end
+  return { rank = rank, longest = longest }
+end
+
+local ichidan_ranks = ending_ranks(ichidan_catalog)
+local godan_ranks = ending_ranks(godan_catalog)
+
+-- The endings of the catalogue that word ends with, in byte order. Endings
+-- are whole UTF-8 text, so only tails that start a character can match.
+local function matching_endings(word, ranks)
+  local found = {}
+  local rank = ranks.rank
+  for at = math.max(1, #word - ranks.longest + 1), #word do
+    local byte = word:byte(at)
+    if byte < 0x80 or byte >= 0xC0 then
+      local tail = word:sub(at)
+      if rank[tail] then found[#found + 1] = tail end
+    end
+  end
+  if #found > 1 then table.sort(found, function(a, b) return rank[a] < rank[b] end) end
+  return found
+end
 
 -- Caches --------------------------------------------------------------------
 
@@ -224,33 +253,24 @@ local function method_output(instance, method)
 end
 
 local function collect_ichidan(word, collection)
-  local stems, order = {}, {}
-  for _, ending in ipairs(ichidan_endings) do
-    if ends_with(word, ending) then
-      local stem = word:sub(1, #word - #ending)
-      if stems[stem] == nil then stems[stem] = {}; order[#order + 1] = stem end
-      for _, method in ipairs(ichidan_catalog[ending]) do
-        table.insert(stems[stem], { method = method, suffix = ending })
-      end
+  -- Endings of different lengths leave different stems, so each stem comes
+  -- once, in the endings' order.
+  for _, ending in ipairs(matching_endings(word, ichidan_ranks)) do
+    local stem = word:sub(1, #word - #ending)
+    local shorter = nil
+    if ends_with(stem, ichidan_conjunctive_suffix) then
+      shorter = stem:sub(1, #stem - #ichidan_conjunctive_suffix)
+      if shorter == stem then shorter = nil end
     end
-  end
-  for _, stem in ipairs(order) do
-    for _, pair in ipairs(stems[stem]) do
-      local baseStems = { stem }
-      if ends_with(stem, ichidan_conjunctive_suffix) then
-        local shorter = stem:sub(1, #stem - #ichidan_conjunctive_suffix)
-        if shorter ~= stem then baseStems[#baseStems + 1] = shorter end
+    -- The stem's base when its form is the word; else the shorter stem's,
+    -- which is also the fallback when neither form matches.
+    local base = stem .. "る"
+    for _, method in ipairs(ichidan_catalog[ending]) do
+      if shorter and method_output(inflector("ichidan", base), method) ~= word then
+        collection_add(collection, shorter .. "る", method)
+      else
+        collection_add(collection, base, method)
       end
-      local added = false
-      for _, baseStem in ipairs(baseStems) do
-        local base = baseStem .. "る"
-        if method_output(inflector("ichidan", base), pair.method) == word then
-          collection_add(collection, base, pair.method)
-          added = true
-          break
-        end
-      end
-      if not added then collection_add(collection, baseStems[#baseStems] .. "る", pair.method) end
     end
   end
   local last = lastChar(word)
@@ -264,12 +284,10 @@ local function collect_ichidan(word, collection)
 end
 
 local function collect_godan(word, collection)
-  for _, ending in ipairs(godan_endings) do
-    if ends_with(word, ending) then
-      local stem = word:sub(1, #word - #ending)
-      for _, entry in ipairs(godan_catalog[ending]) do
-        collection_add(collection, stem .. entry.ending, entry.method)
-      end
+  for _, ending in ipairs(matching_endings(word, godan_ranks)) do
+    local stem = word:sub(1, #word - #ending)
+    for _, entry in ipairs(godan_catalog[ending]) do
+      collection_add(collection, stem .. entry.ending, entry.method)
     end
   end
 end
@@ -368,17 +386,26 @@ function Stemmer.getPlainForms(word) return copy_table(plain_forms(word), {}) en
 
 -- Dictionary ----------------------------------------------------------------
 
+local SPELLING_LOOKUPS = { "IDbyKanji", "IDbyReading" }
+
+local function call_lookup(lookup, text) return JmdictSearch[lookup](text) end
+
 local function ids_by_spelling(text)
-  for _, lookup in ipairs({ "IDbyKanji", "IDbyReading" }) do
-    local ok, ids = pcall(function() return JmdictSearch[lookup](text) end)
+  for _, lookup in ipairs(SPELLING_LOOKUPS) do
+    local ok, ids = pcall(call_lookup, lookup, text)
     if ok and type(ids) == "table" and #ids > 0 then return ids end
   end
   return nil
 end
 
+-- U+30A1 to U+30F6 start with E3 82 or E3 83; valid text without those bytes
+-- has no katakana to fold (invalid text still meets utf8.codes' error).
+local KATAKANA_BYTES = "\227[\130\131]"
+
 local function ids_by_spelling_or_reading(text)
   local ids = ids_by_spelling(text)
   if ids then return ids end
+  if utf8.len(text) and not text:find(KATAKANA_BYTES) then return nil end
   local hiragana, changed = {}, false
   for _, code in utf8.codes(text) do
     if code >= 0x30A1 and code <= 0x30F6 then code = code - 0x60; changed = true end
@@ -401,7 +428,11 @@ for _, code in utf8.codes("カキクケコサシスセソタチツテトハヒ�
 VOICEABLE_KATAKANA[utf8.codepoint("ウ")] = utf8.codepoint("ヴ")
 for _, code in utf8.codes("ハヒフヘホ") do SEMI_VOICEABLE_KATAKANA[code] = code + 2 end
 
+-- U+FF61 to U+FF9F start with EF BD or EF BE.
+local HALF_WIDTH_BYTES = "\239[\189\190]"
+
 local function halfwidth_to_fullwidth(text)
+  if utf8.len(text) and not text:find(HALF_WIDTH_BYTES) then return nil end
   local out, changed = {}, false
   for _, code in utf8.codes(text) do
     local previous = out[#out]
@@ -481,9 +512,11 @@ local chain_class_matchers = {
   ["vk"] = pos_matches_kuru, ["adj-i"] = pos_matches_iadjective, ["adj-na"] = pos_matches_naadjective,
 }
 
+local function pos_by_id(id) return JmdictSearch.posByID(id) end
+
 local function any_pos(ids, test)
   for i = 1, math.min(#ids, MAX_IDS_CHECKED) do
-    local ok, pos = pcall(function() return JmdictSearch.posByID(ids[i]) end)
+    local ok, pos = pcall(pos_by_id, ids[i])
     if ok and type(pos) == "table" then
       for _, text in ipairs(pos) do
         if type(text) == "string" and test(text:lower()) then return true end
@@ -509,10 +542,12 @@ end
 
 local function validates_as(group, candidate) return validates_with(group_pos_matchers[group], candidate) end
 
+local function surface_cost_of(text) return UnidicSearch.surfaceCost(text) end
+
 local function surface_cost(text)
   local cached = cost_cache[text]
   if cached ~= nil then return cached or nil end
-  local ok, cost = pcall(function() return UnidicSearch.surfaceCost(text) end)
+  local ok, cost = pcall(surface_cost_of, text)
   if not ok or type(cost) ~= "number" then cost = false end
   cost_cache[text] = cost
   return cost or nil

@@ -80,18 +80,20 @@ end
 
 function TextNormalize.collapseEmphatic(text, full)
   if not usable(text) then return nil end
-  local list = codes(text)
-  -- Most words lose nothing: find that out before building anything.
-  local changes, i = false, 1
-  while i <= #list and not changes do
-    local c, j = list[i], i
-    while list[j + 1] == c do j = j + 1 end
-    changes = kept(c, j - i + 1, full) < j - i + 1
-    i = j + 1
+  -- Most words lose nothing: find that out, run by run, before building anything.
+  local changes, previous, run = false, nil, 0
+  for _, c in utf8.codes(text) do
+    if c == previous then
+      run = run + 1
+    else
+      if previous and kept(previous, run, full) < run then changes = true break end
+      previous, run = c, 1
+    end
   end
-  if not changes then return nil end
+  if not changes and not (previous and kept(previous, run, full) < run) then return nil end
+  local list = codes(text)
   local out = {}
-  i = 1
+  local i = 1
   while i <= #list do
     local c, j = list[i], i
     while list[j + 1] == c do j = j + 1 end

@@ -46,6 +46,7 @@ class RegistryRef {
 std::vector<std::string> stringElements(lua_State* L, int table) {
   std::vector<std::string> list;
   table = lua_absindex(L, table);
+  list.reserve(lua_rawlen(L, table));
   lua_pushnil(L);
   while (lua_next(L, table) != 0) {
     const int type = lua_type(L, -1);
@@ -67,6 +68,7 @@ void readPlainFormDetails(lua_State* L, int details, const char* field, std::vec
   lua_getfield(L, details, field);
   if (lua_istable(L, -1)) {
     const int list = lua_gettop(L);
+    out.reserve(out.size() + lua_rawlen(L, list));
     lua_pushnil(L);
     while (lua_next(L, list) != 0) {
       if (lua_istable(L, -1)) {
