@@ -102,7 +102,9 @@ TEST_F(StemmerAnswersRealData, DigestsOfEveryThirdInflectedWord) {
   Grammar::WordAnalyzer wordAnalyzer;
   for (const std::string& word : words) addAnalysis(analyzer, wordAnalyzer.analyze(word));
   EXPECT_EQ(stemmer.hex(), "627ac03862413fb2");
-  EXPECT_EQ(analyzer.hex(), "c41aae7d56d83de8");
+  // Moved once, with the common-word mends (入れる as itself, 愛さない as 愛する,
+  // 信じた in 信ずる's table, こと as a noun); speed work must keep it.
+  EXPECT_EQ(analyzer.hex(), "7a67e01fd05810f0");
 }
 
 }  // namespace
