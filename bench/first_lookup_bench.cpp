@@ -28,6 +28,7 @@
 #include "corpus/corpus_ready.h"
 #include "corpus/corpus_tables.h"
 #include "dicts/base_dict_compiler.h"
+#include "support/prepared_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "search/dict_search.h"
 #include "search/dict_search_jmdict.h"
@@ -59,20 +60,7 @@ bool ci() { return std::getenv("CI") != nullptr; }
 constexpr char kReading[] = "ねこ";
 constexpr char kRawLookup[] = "SELECT entry_id FROM ReadElement WHERE reb = ?";
 
-// A compiler whose compile has already happened: its file is the prepared one.
-class PreparedCompiler : public BaseDictCompiler {
- public:
-  PreparedCompiler(const std::string& file, std::string name, std::vector<Table> tables)
-      : BaseDictCompiler(file, name, tables), name_(std::move(name)) {}
-  CompileStatus compile(bool) override { return CompileStatus::Compiled; }
-  bool drop() override { return true; }
-  std::string getSelfName() override { return name_; }
-  bool createTables() override { return true; }
-  bool parseDictionary(std::string const&) override { return true; }
-
- private:
-  std::string name_;
-};
+using velra_bench::PreparedCompiler;
 
 void removeCorpus(const std::string& path) {
   for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(path + tail);

@@ -20,7 +20,7 @@
 #include "dicts/dict_mgmt.h"
 #include "luabind/lua_context.h"
 #include "search/dict_search.h"
-#include "support/tokenizer_corpus.h"
+#include "support/mecab_bench_corpus.h"
 #include "tinylog/tinylog.h"
 #include "tokenizer/jmdict_tokenizer_dict.h"
 #include "tokenizer/mecab_tokenizer.h"
@@ -29,30 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kDebianMecabDir[] = "/var/lib/mecab/dic/unidic";
-
-struct Fixture {
-  velra_bench::TokenizerCorpus data;
-  std::string folder;
-  Tokenizer::JMDictTokenizerDict dict{data.jmdict.get()};
-  mecab_t* raw = nullptr;
-
-  Fixture() {
-    tinylog::enable(tinylog::warning);
-    folder = (std::filesystem::path(data.mainPath).parent_path() / "unidic-mecab").string();
-    std::filesystem::create_directories(folder);
-    for (const char* file : {"sys.dic", "matrix.bin", "char.bin", "unk.dic", "dicrc"})
-      std::filesystem::create_symlink(std::filesystem::path(kDebianMecabDir) / file,
-                                      std::filesystem::path(folder) / file);
-    std::string program = "bench", resource = "-r", devNull = "/dev/null", dicFlag = "-d", dir = folder;
-    char* argv[] = {program.data(), resource.data(), devNull.data(), dicFlag.data(), dir.data()};
-    raw = mecab_new(5, argv);
-    if (!raw) throw std::runtime_error("MeCab did not load " + folder);
-    dict.contains(U"日本");
-    for (const auto& line : data.text.lines) mecab_sparse_tonode2(raw, line.data(), line.size());
-    data.useAsMainCorpus();
-  }
+// Logging at warning before the corpus is built, so timing writes no lines.
+struct QuietLog {
+  QuietLog() { tinylog::enable(tinylog::warning); }
 };
+
+struct Fixture : QuietLog, velra_bench::MecabBenchCorpus {};
 
 Fixture& fixture() {
   static Fixture f;

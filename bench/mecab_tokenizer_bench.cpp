@@ -17,37 +17,17 @@
 
 #include "dicts/dict_mgmt.h"
 #include "luabind/lua_context.h"
-#include "support/tokenizer_corpus.h"
+#include "support/mecab_bench_corpus.h"
 #include "tokenizer/jmdict_tokenizer_dict.h"
 #include "tokenizer/mecab_tokenizer.h"
 
 namespace {
 
-constexpr char kDebianMecabDir[] = "/var/lib/mecab/dic/unidic";
-
-struct Fixture {
-  velra_bench::TokenizerCorpus data;
-  std::string folder;
-  Tokenizer::JMDictTokenizerDict dict{data.jmdict.get()};
-  mecab_t* raw = nullptr;
+struct Fixture : velra_bench::MecabBenchCorpus {
   std::size_t codePoints = 0;
 
   Fixture() {
-    folder = (std::filesystem::path(data.mainPath).parent_path() / "unidic-mecab").string();
-    std::filesystem::create_directories(folder);
-    for (const char* file : {"sys.dic", "matrix.bin", "char.bin", "unk.dic", "dicrc"})
-      std::filesystem::create_symlink(std::filesystem::path(kDebianMecabDir) / file,
-                                      std::filesystem::path(folder) / file);
-    std::string program = "bench", resource = "-r", devNull = "/dev/null", dicFlag = "-d", dir = folder;
-    char* argv[] = {program.data(), resource.data(), devNull.data(), dicFlag.data(), dir.data()};
-    raw = mecab_new(5, argv);
-    if (!raw) throw std::runtime_error("MeCab did not load " + folder);
-    dict.contains(U"日本");
-    // One pass first, so that the mapped dictionary files are in memory.
-    for (const auto& line : data.text.lines) mecab_sparse_tonode2(raw, line.data(), line.size());
     for (const auto& line : data.text.lines) codePoints += UnicodeConvert::detail::utf8ToUtf32(line).size();
-    // The Lua table reads the main corpus of the settings.
-    data.useAsMainCorpus();
   }
 };
 

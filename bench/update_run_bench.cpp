@@ -19,6 +19,7 @@
 
 #include "corpus/corpus_tables.h"
 #include "dicts/base_dict_compiler.h"
+#include "support/prepared_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "settings/paths.h"
 #include "support/data_file.h"
@@ -38,20 +39,7 @@ using Clock = std::chrono::steady_clock;
 bool ci() { return std::getenv("CI") != nullptr; }
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// A compiler whose compile has already happened: its file is the prepared one.
-class PreparedCompiler : public BaseDictCompiler {
- public:
-  PreparedCompiler(const std::string& file, std::string name, std::vector<Table> tables)
-      : BaseDictCompiler(file, name, tables), name_(std::move(name)) {}
-  CompileStatus compile(bool) override { return CompileStatus::Compiled; }
-  bool drop() override { return true; }
-  std::string getSelfName() override { return name_; }
-  bool createTables() override { return true; }
-  bool parseDictionary(std::string const&) override { return true; }
-
- private:
-  std::string name_;
-};
+using velra_bench::PreparedCompiler;
 
 const std::vector<Table> kJmdictTables = {Table::KanjiElement, Table::ReadElement, Table::SenseElement,
                                           Table::POS,          Table::GLOSS,       Table::MISC};
