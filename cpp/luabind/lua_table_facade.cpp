@@ -144,6 +144,13 @@ bool LuaTableFacade::isTableReference(lua_State* L, int r) {
   return table;
 }
 
+bool LuaTableFacade::hasFunction(const std::string& member) {
+  return callAndConvert(luaState, [&] {
+    lua_rawgeti(luaState, LUA_REGISTRYINDEX, ref);
+    return lua_istable(luaState, -1) && protectedGetField(luaState, -1, member) && lua_isfunction(luaState, -1);
+  });
+}
+
 void LuaTableFacade::pushCallResult(CallType type, const std::string& member,
                                     const std::string* arg) {
   lua_State* L = luaState;

@@ -33,6 +33,9 @@ class VELRA_API LuaTableFacade {
   // Whether registry entry r holds a table. The caller holds the mutex.
   static bool isTableReference(lua_State* L, int r);
 
+  // Whether the table's member is a function (metamethods honoured; an
+  // __index that raises answers false).
+  bool hasFunction(const std::string& member);
   // A new registry reference to the value the member returns, 0 for nil.
   // The caller releases it (luaL_unref under the mutex) or adopts it.
   int callForRef(CallType type, const std::string& member, const std::string& arg);

@@ -139,18 +139,8 @@ for position, t in ipairs(rulesTable.transforms) do
   byId[t.id] = transform
 end
 
--- The rules in table order. A search tests only the rules that can match:
--- those whose inflected ending agrees with the text's last two characters
--- and whose input conditions the text's state passes, in table order, kept
--- per (ending, state) as they are first needed.
-local allRules = {}
-for _, transform in ipairs(transforms) do
-  for _, rule in ipairs(transform.rules) do
-    allRules[#allRules + 1] = { rule = rule, transform = transform }
-  end
-end
-
--- The start of the last character of text, scanning back over continuation bytes.
+-- The start of the last character of text before byte `before`, scanning
+-- back over continuation bytes.
 local function lastCharStart(text, before)
   local i = before
   while i > 1 do
@@ -161,78 +151,83 @@ local function lastCharStart(text, before)
   return i
 end
 
--- The text's last one and two characters (the two may be the one).
-local function tailOf(text)
-  local one = lastCharStart(text, #text)
-  local two = one > 1 and lastCharStart(text, one - 1) or one
-  return text:sub(one), text:sub(two)
+-- The rules in table order, and a trie of their inflected endings read from
+-- the last character back: a text meets only the rules at the nodes that
+-- its own last characters reach, so a search never tests the others.
+local allRules = {}
+local endingTrie = { children = {} }
+for _, transform in ipairs(transforms) do
+  for _, rule in ipairs(transform.rules) do
+    allRules[#allRules + 1] = { rule = rule, transform = transform }
+    local node, finish = endingTrie, #rule.suffix_in
+    while finish >= 1 do
+      local start = lastCharStart(rule.suffix_in, finish)
+      local char = rule.suffix_in:sub(start, finish)
+      local child = node.children[char]
+      if child == nil then
+        child = { children = {} }
+        node.children[char] = child
+      end
+      node, finish = child, start - 1
+    end
+    node.positions = node.positions or {}
+    node.positions[#node.positions + 1] = #allRules
+  end
 end
-
--- Whether a rule's ending can match a text ending in last (one character) and
--- lastTwo: an empty ending always, a one-character ending when it is last, a
--- longer one when it ends in lastTwo.
-local function endingAgrees(suffix, last, lastTwo)
-  if suffix == "" then return true end
-  if #suffix <= #last then return suffix == last end
-  if #suffix < #lastTwo then return false end
-  return suffix:sub(-#lastTwo) == lastTwo
-end
-
-local CACHE_LIMIT = 50000
-local cached, cachedCount = {}, 0
 
 local function conditionsMatch(current, condIn)
   return current == 0 or (current & condIn) ~= 0
 end
 
-local function candidateRules(text, conditions)
-  local last, lastTwo = tailOf(text)
-  local key = lastTwo .. "|" .. conditions
-  local list = cached[key]
-  if list then return list end
-  list = {}
-  for _, entry in ipairs(allRules) do
-    local rule = entry.rule
-    if conditionsMatch(conditions, rule.cond_in) and endingAgrees(rule.suffix_in, last, lastTwo) then
-      list[#list + 1] = entry
+-- The positions, in table order, of the rules whose ending the text ends
+-- with and whose input conditions the state passes.
+local function matchingRules(text, conditions)
+  local found, lists = {}, 0
+  local node, finish = endingTrie, #text
+  while node do
+    local positions = node.positions
+    if positions then
+      for _, at in ipairs(positions) do
+        if conditionsMatch(conditions, allRules[at].rule.cond_in) then found[#found + 1] = at end
+      end
+      lists = lists + 1
     end
+    if finish < 1 then break end
+    local start = lastCharStart(text, finish)
+    node, finish = node.children[text:sub(start, finish)], start - 1
   end
-  if cachedCount >= CACHE_LIMIT then cached, cachedCount = {}, 0 end
-  cached[key] = list
-  cachedCount = cachedCount + 1
-  return list
+  if lists > 1 then table.sort(found) end
+  return found
 end
 
-local function endsWith(text, suffix)
-  if suffix == "" then return true end
-  if #suffix > #text then return false end
-  return text:sub(-#suffix) == suffix
-end
-
--- rulesOf(text, conditions) gives the rules, in table order, whose input
--- conditions the state passes and that may match the text.
-local function search(text, rulesOf)
+-- Breadth-first from the text; each result keeps the transforms that led to
+-- it, nearest first in its trace and ids.
+local function search(text)
   if type(text) ~= "string" or text == "" then return {} end
   local results = { { text = text, conditions = 0, trace = {}, ids = {} } }
   local seen = {}
   local position = 1
   while position <= #results and #results < MAX_RESULTS do
     local current = results[position]
-    if #current.trace < MAX_TRACE_DEPTH then
-      for _, entry in ipairs(rulesOf(current.text, current.conditions)) do
+    local depth = #current.trace
+    if depth < MAX_TRACE_DEPTH then
+      local currentText = current.text
+      for _, at in ipairs(matchingRules(currentText, current.conditions)) do
+        local entry = allRules[at]
         local rule = entry.rule
-        if endsWith(current.text, rule.suffix_in) then
-          local produced = current.text:sub(1, #current.text - #rule.suffix_in) .. rule.suffix_out
-          if produced ~= "" then
-            local key = produced .. "|" .. tostring(rule.cond_out)
-            if not seen[key] then
-              seen[key] = true
-              local trace, ids = table.move(current.trace, 1, #current.trace, 1, {}),
-                                 table.move(current.ids, 1, #current.ids, 1, {})
-              trace[#trace + 1] = entry.transform.name
-              ids[#ids + 1] = entry.transform.id
-              results[#results + 1] = { text = produced, conditions = rule.cond_out, trace = trace, ids = ids }
-            end
+        local produced = currentText:sub(1, #currentText - #rule.suffix_in) .. rule.suffix_out
+        if produced ~= "" then
+          local states = seen[produced]
+          if states == nil then
+            states = {}
+            seen[produced] = states
+          end
+          if not states[rule.cond_out] then
+            states[rule.cond_out] = true
+            local trace, ids = table.move(current.trace, 1, depth, 1, {}), table.move(current.ids, 1, depth, 1, {})
+            trace[depth + 1] = entry.transform.name
+            ids[depth + 1] = entry.transform.id
+            results[#results + 1] = { text = produced, conditions = rule.cond_out, trace = trace, ids = ids }
           end
         end
       end
@@ -242,16 +237,29 @@ local function search(text, rulesOf)
   return results
 end
 
-function Deinflector.deinflect(text) return search(text, candidateRules) end
+function Deinflector.deinflect(text) return search(text) end
 
-function Deinflector.conditionNames(conditions)
+local function namesOf(conditions)
   local names = {}
-  if type(conditions) ~= "number" or conditions == 0 then return names end
   for name, flags in pairs(dictionaryFormFlags) do
     if (flags & conditions) ~= 0 then names[#names + 1] = name end
   end
   table.sort(names)
   return names
+end
+
+-- The names of every state a rule leads to, worked out once.
+local namesOfState = {}
+for _, entry in ipairs(allRules) do
+  local state = entry.rule.cond_out
+  if namesOfState[state] == nil then namesOfState[state] = namesOf(state) end
+end
+
+function Deinflector.conditionNames(conditions)
+  if type(conditions) ~= "number" or conditions == 0 then return {} end
+  local known = namesOfState[conditions]
+  if known == nil then return namesOf(conditions) end
+  return table.move(known, 1, #known, 1, {})
 end
 
 function Deinflector.features(ids)

@@ -383,6 +383,9 @@ end
 -- answer; the module itself reads the memo.
 local plain_forms = Stemmer.getPlainForms
 function Stemmer.getPlainForms(word) return copy_table(plain_forms(word), {}) end
+-- The host's reader copies what it reads and changes nothing, so it takes
+-- the module's own result and saves the copy.
+Stemmer._plainFormsForHost = plain_forms
 
 -- Dictionary ----------------------------------------------------------------
 

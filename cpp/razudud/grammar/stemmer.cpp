@@ -20,6 +20,9 @@ using LuaScripting::LuaTableFacade;
 using detail::luaText;
 using detail::luaTextField;
 
+// The stemmer module's getPlainForms without the copy made for scripts.
+constexpr const char* kUncopiedPlainForms = "_plainFormsForHost";
+
 LuaScripting::LuaContextManager& context() { return LuaScripting::LuaContextManager::getInstance(); }
 
 // A registry reference released on every path out.
@@ -91,12 +94,38 @@ void readPlainFormDetails(lua_State* L, int details, const char* field, std::vec
 
 }  // namespace
 
+// The Lua answer of a word, held until its details are read; released under
+// the context's mutex like every registry entry.
+class HeldAnswer {
+ public:
+  HeldAnswer(lua_State* L, int ref) : L_(L), ref_(ref) {}
+  ~HeldAnswer() {
+    if (ref_ <= 0) return;
+    std::lock_guard lock(context().mutex);
+    luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+  }
+  HeldAnswer(const HeldAnswer&) = delete;
+  HeldAnswer& operator=(const HeldAnswer&) = delete;
+  // Pushes the answer; true when it is a table. The caller holds the mutex.
+  bool pushTable() const {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+    return lua_istable(L_, -1);
+  }
+
+ private:
+  lua_State* L_;
+  int ref_;
+};
+
 struct BaseStemmer::Impl {
   Impl() : facade(std::make_unique<LuaTableFacade>("Stemmer")) {}
 
   void setWord(std::string newWord);
   void clear();
   void readPlainForms(lua_State* L, int table);
+  // Most callers want the forms only: the details, many small records, are
+  // read from the held answer when first asked for.
+  void readDetails() const;
 
   std::unique_ptr<LuaTableFacade> facade;
   std::string word;
@@ -108,10 +137,11 @@ struct BaseStemmer::Impl {
   std::vector<std::string> godanPlainForms;
   std::vector<std::string> irregularPlainForms;
   std::vector<std::string> allPlainForms;
-  std::vector<PlainFormDetail> ichidanDetails;
-  std::vector<PlainFormDetail> godanDetails;
-  std::vector<PlainFormDetail> irregularDetails;
-  std::vector<PlainFormDetail> chainDetails;
+  mutable std::unique_ptr<HeldAnswer> answer;
+  mutable std::vector<PlainFormDetail> ichidanDetails;
+  mutable std::vector<PlainFormDetail> godanDetails;
+  mutable std::vector<PlainFormDetail> irregularDetails;
+  mutable std::vector<PlainFormDetail> chainDetails;
   std::string bestPlainForm;
 };
 
@@ -124,6 +154,7 @@ void BaseStemmer::Impl::clear() {
   godanPlainForms.clear();
   irregularPlainForms.clear();
   allPlainForms.clear();
+  answer.reset();
   ichidanDetails.clear();
   godanDetails.clear();
   irregularDetails.clear();
@@ -136,15 +167,25 @@ void BaseStemmer::Impl::readPlainForms(lua_State* L, int table) {
   godanPlainForms = luaStringArrayField(L, table, "godan");
   irregularPlainForms = luaStringArrayField(L, table, "irregular");
   allPlainForms = luaStringArrayField(L, table, "all");
-  lua_getfield(L, table, "details");
-  if (lua_istable(L, -1)) {
-    const int details = lua_gettop(L);
-    readPlainFormDetails(L, details, "ichidan", ichidanDetails);
-    readPlainFormDetails(L, details, "godan", godanDetails);
-    readPlainFormDetails(L, details, "irregular", irregularDetails);
-    readPlainFormDetails(L, details, "chains", chainDetails);
+}
+
+void BaseStemmer::Impl::readDetails() const {
+  std::lock_guard lock(context().mutex);
+  if (!answer) return;
+  lua_State* L = context().getLuaState();
+  const int top = lua_gettop(L);
+  if (answer->pushTable()) {
+    lua_getfield(L, -1, "details");
+    if (lua_istable(L, -1)) {
+      const int details = lua_gettop(L);
+      readPlainFormDetails(L, details, "ichidan", ichidanDetails);
+      readPlainFormDetails(L, details, "godan", godanDetails);
+      readPlainFormDetails(L, details, "irregular", irregularDetails);
+      readPlainFormDetails(L, details, "chains", chainDetails);
+    }
   }
-  lua_pop(L, 1);
+  lua_settop(L, top);
+  answer.reset();
 }
 
 void BaseStemmer::Impl::setWord(std::string newWord) {
@@ -157,9 +198,12 @@ void BaseStemmer::Impl::setWord(std::string newWord) {
   lua_State* L = ctx.getLuaState();
   try {
     {
-      RegistryRef result(L, facade->callForRef(LuaTableFacade::Function, "getPlainForms", word));
+      // The module's own answer saves a deep copy; a module a host put in
+      // its place may have only getPlainForms.
+      const char* plainForms = facade->hasFunction(kUncopiedPlainForms) ? kUncopiedPlainForms : "getPlainForms";
+      answer = std::make_unique<HeldAnswer>(L, facade->callForRef(LuaTableFacade::Function, plainForms, word));
       const int top = lua_gettop(L);
-      if (result.pushTable()) readPlainForms(L, lua_gettop(L));
+      if (answer->pushTable()) readPlainForms(L, lua_gettop(L));
       lua_settop(L, top);
     }
     if (allPlainForms.empty()) {
@@ -216,10 +260,22 @@ std::vector<std::string> BaseStemmer::possiblePos() const { return impl->possibl
 std::vector<std::string> BaseStemmer::ichidanPlainForms() const { return impl->ichidanPlainForms; }
 std::vector<std::string> BaseStemmer::godanPlainForms() const { return impl->godanPlainForms; }
 std::vector<std::string> BaseStemmer::irregularPlainForms() const { return impl->irregularPlainForms; }
-std::vector<PlainFormDetail> BaseStemmer::ichidanDetails() const { return impl->ichidanDetails; }
-std::vector<PlainFormDetail> BaseStemmer::godanDetails() const { return impl->godanDetails; }
-std::vector<PlainFormDetail> BaseStemmer::irregularDetails() const { return impl->irregularDetails; }
-std::vector<PlainFormDetail> BaseStemmer::chainDetails() const { return impl->chainDetails; }
+std::vector<PlainFormDetail> BaseStemmer::ichidanDetails() const {
+  impl->readDetails();
+  return impl->ichidanDetails;
+}
+std::vector<PlainFormDetail> BaseStemmer::godanDetails() const {
+  impl->readDetails();
+  return impl->godanDetails;
+}
+std::vector<PlainFormDetail> BaseStemmer::irregularDetails() const {
+  impl->readDetails();
+  return impl->irregularDetails;
+}
+std::vector<PlainFormDetail> BaseStemmer::chainDetails() const {
+  impl->readDetails();
+  return impl->chainDetails;
+}
 
 std::string BaseStemmer::stemIfInflected() const {
   if (impl->word.empty()) return "";

@@ -165,6 +165,26 @@ TEST_F(StemmerTest, MovesTakeOverTheResults) {
   EXPECT_EQ(third.String(), "食べる");
 }
 
+// Details are read when first asked for: by then the module has stemmed other
+// words and a script may have edited its own copy of the answer.
+TEST_F(StemmerTest, DetailsAskedForLaterAreThoseOfTheWord) {
+  Grammar::Stemmer first("食べませんでした");
+  Grammar::Stemmer second("帰った");
+  ASSERT_EQ(velra_test::runLua("local r = require('Stemmer').getPlainForms('食べませんでした')\n"
+                               "r.details.chains[7].base = 'edited'; r.details.ichidan[1].base = 'edited'"),
+            "");
+  Grammar::Stemmer moved(std::move(first));
+  const auto chains = moved.chainDetails();
+  ASSERT_EQ(chains.size(), 8u);
+  EXPECT_EQ(chains[6].base, "食べる");
+  EXPECT_THAT(chains[6].ids, ElementsAre("masendeshita", "masu"));
+  for (const auto& detail : moved.ichidanDetails()) EXPECT_NE(detail.base, "edited");
+  EXPECT_EQ(moved.chainDetails().size(), 8u);  // asked twice, the same
+  bool reachesKaeru = false;
+  for (const auto& detail : second.godanDetails()) reachesKaeru = reachesKaeru || detail.base == "帰る";
+  EXPECT_TRUE(reachesKaeru);
+}
+
 TEST_F(StemmerTest, InflectionFormsSkipsValuesThatAreNotTables) {
   standIn("{}", "nil");
   const auto rows = Grammar::BaseStemmer::inflectionForms();
