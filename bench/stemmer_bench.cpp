@@ -5,8 +5,8 @@
 // prepared SQLite queries for each word's candidate plain forms (ids by
 // written form and by reading, parts of speech of up to 8 ids, the lowest
 // cost of the surface). Also the first require("Stemmer") and the Lua heap
-// after 10,000 distinct words. The steady state also shows its ratio to a
-// floor pass run right after it, and the target ratio. With CI set: 300 words
+// after 10,000 distinct words. The steady state (three passes) also shows
+// its ratio to three floor passes run right after it, and the target ratio. With CI set: 300 words
 // and the UniDic rows of the words only.
 #include <benchmark/benchmark.h>
 
@@ -65,6 +65,11 @@ Fixture& fixture() {
 // The stemmer's target: its median word within this many floors.
 constexpr double kTargetRatio = 5;
 
+// The caches of the stemmer and the searches fill and empty as a pass goes,
+// so one pass's median moves by a quarter from pass to pass; the median of
+// the words of several passes does not.
+constexpr int kSteadyPasses = 3;
+
 // One pass of the floor's queries; the time of each word.
 std::vector<double> floorPass(Fixture& f) {
   SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
@@ -92,15 +97,21 @@ void BM_StemmerSteadyState(benchmark::State& state) {
   std::vector<double> times;
   for (auto _ : state) {
     times.clear();
-    for (const std::string& word : f.words) {
-      const auto t = Clock::now();
-      Grammar::Stemmer stemmer(word);
-      benchmark::DoNotOptimize(stemmer.String());
-      times.push_back(microseconds(Clock::now() - t));
-    }
+    for (int pass = 0; pass < kSteadyPasses; ++pass)
+      for (const std::string& word : f.words) {
+        const auto t = Clock::now();
+        Grammar::Stemmer stemmer(word);
+        benchmark::DoNotOptimize(stemmer.String());
+        times.push_back(microseconds(Clock::now() - t));
+      }
   }
   const double median = quantile(times, 0.5);
-  const double floor = quantile(floorPass(f), 0.5);
+  std::vector<double> floorTimes;
+  for (int pass = 0; pass < kSteadyPasses; ++pass) {
+    const std::vector<double> one = floorPass(f);
+    floorTimes.insert(floorTimes.end(), one.begin(), one.end());
+  }
+  const double floor = quantile(floorTimes, 0.5);
   state.counters["words"] = double(f.words.size());
   state.counters["median_us"] = median;
   state.counters["floor_median_us"] = floor;

@@ -180,15 +180,22 @@ local function conditionsMatch(current, condIn)
 end
 
 -- The positions, in table order, of the rules whose ending the text ends
--- with and whose input conditions the state passes.
+-- with and whose input conditions the state passes: the first n entries of
+-- one scratch array, valid until the next call.
+local found = {}
+
 local function matchingRules(text, conditions)
-  local found, lists = {}, 0
+  local n, lists = 0, 0
   local node, finish = endingTrie, #text
   while node do
     local positions = node.positions
     if positions then
-      for _, at in ipairs(positions) do
-        if conditionsMatch(conditions, allRules[at].rule.cond_in) then found[#found + 1] = at end
+      for i = 1, #positions do
+        local at = positions[i]
+        if conditionsMatch(conditions, allRules[at].rule.cond_in) then
+          n = n + 1
+          found[n] = at
+        end
       end
       lists = lists + 1
     end
@@ -196,8 +203,9 @@ local function matchingRules(text, conditions)
     local start = lastCharStart(text, finish)
     node, finish = node.children[text:sub(start, finish)], start - 1
   end
+  for i = n + 1, #found do found[i] = nil end
   if lists > 1 then table.sort(found) end
-  return found
+  return found, n
 end
 
 -- Breadth-first from the text; each result keeps the transforms that led to
@@ -212,8 +220,9 @@ local function search(text)
     local depth = #current.trace
     if depth < MAX_TRACE_DEPTH then
       local currentText = current.text
-      for _, at in ipairs(matchingRules(currentText, current.conditions)) do
-        local entry = allRules[at]
+      local rules, count = matchingRules(currentText, current.conditions)
+      for i = 1, count do
+        local entry = allRules[rules[i]]
         local rule = entry.rule
         local produced = currentText:sub(1, #currentText - #rule.suffix_in) .. rule.suffix_out
         if produced ~= "" then

@@ -312,25 +312,26 @@ local function collect_chains(word)
   if not Deinflector then return chains end
   local ok, results = pcall(Deinflector.deinflect, word)
   if not ok or type(results) ~= "table" then return chains end
-  local positions = {}
-  for position, result in ipairs(results) do
+  for _, result in ipairs(results) do
     if result.text ~= word then
       local classes = Deinflector.conditionNames(result.conditions)
       if #classes > 0 then
         local chain = { base = result.text, classes = classes, trace = result.trace,
                         ids = result.ids, features = Deinflector.features(result.ids) }
-        chains[#chains + 1] = chain
-        positions[chain] = position
+        -- By depth, then base; an insertion sort is stable, so chains of one
+        -- depth and base keep the rule table's order. A word has a few.
+        local depth, at = #chain.trace, #chains
+        while at >= 1 do
+          local other = chains[at]
+          local otherDepth = #other.trace
+          if otherDepth < depth or (otherDepth == depth and other.base <= chain.base) then break end
+          chains[at + 1] = other
+          at = at - 1
+        end
+        chains[at + 1] = chain
       end
     end
   end
-  -- table.sort is not stable: the deinflection position breaks the last tie,
-  -- so chains of one depth and base keep the rule table's order.
-  table.sort(chains, function(a, b)
-    if #a.trace ~= #b.trace then return #a.trace < #b.trace end
-    if a.base ~= b.base then return a.base < b.base end
-    return positions[a] < positions[b]
-  end)
   return chains
 end
 
@@ -455,9 +456,11 @@ end
 
 -- The ids of a spelling, and the reason when a changed spelling found them.
 -- Most candidates are spellings no dictionary has, and each miss costs
--- several look-ups, so answers are kept (a bounded cache, emptied when full).
+-- several look-ups, so answers are kept. Two generations of at most
+-- IDS_CACHE_LIMIT answers: when the recent one is full it becomes the older
+-- one, so a full cache never loses all its answers at once.
 local IDS_CACHE_LIMIT = 20000
-local ids_cache, ids_cached = {}, 0
+local ids_recent, ids_older, ids_cached = {}, {}, 0
 
 local function lookup_ids(candidate)
   local ids = ids_by_spelling_or_reading(candidate)
@@ -478,13 +481,17 @@ local function lookup_ids(candidate)
 end
 
 local function jmdict_ids_for(candidate)
-  local hit = ids_cache[candidate]
+  local hit = ids_recent[candidate]
   if hit then return hit.ids, hit.reason end
-  local ids, reason = lookup_ids(candidate)
-  if ids_cached >= IDS_CACHE_LIMIT then ids_cache, ids_cached = {}, 0 end
-  ids_cache[candidate] = { ids = ids, reason = reason }
+  hit = ids_older[candidate]
+  if hit == nil then
+    local ids, reason = lookup_ids(candidate)
+    hit = { ids = ids, reason = reason }
+  end
+  if ids_cached >= IDS_CACHE_LIMIT then ids_older, ids_recent, ids_cached = ids_recent, {}, 0 end
+  ids_recent[candidate] = hit
   ids_cached = ids_cached + 1
-  return ids, reason
+  return hit.ids, hit.reason
 end
 
 local function containing(...)

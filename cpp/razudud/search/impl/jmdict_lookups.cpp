@@ -63,14 +63,17 @@ Result freshQuery(const Razudud::CorpusBase* corpus, const char* sql, const char
 
 JmdictSearch::Ids JmdictSearch::cachedIds(LruCache<std::string, Ids>& cache, const char* sql,
                                           const char* operation, const std::string& text,
-                                          bool english) {
+                                          bool english, AbsentTexts* absent) {
   if (auto cached = cache.get(text)) return std::move(*cached);
   try {
     auto db = connectionOf(corpus);
+    // Most texts a stemmer or tokenizer tries are no word at all.
+    if (absent && absent->surelyAbsent(*db, text)) return {};
     SQLite::Statement& rows = statements.acquire(*db, sql);
     rows.bind(1, text);
     if (english) rows.bind(2, "eng");
     Ids ids = readIds(rows);
+    if (absent && ids.empty()) absent->countMiss(*db);
     cache.put(text, ids);
     return ids;
   } catch (const SQLite::Exception& e) {
@@ -99,17 +102,17 @@ JmdictSearch::Texts JmdictSearch::cachedTexts(LruCache<unsigned int, Texts>& cac
 JmdictSearch::Ids JmdictSearch::id_by_kanji(const std::string& text) {
   VELRA_TIMED_AS("id_by_kanji");
   VLOG_DEBUG("Kanji search: {}\n", text);
-  return cachedIds(idsByWriting, kIdByKanjiSql, "id_by_kanji", text, false);
+  return cachedIds(idsByWriting, kIdByKanjiSql, "id_by_kanji", text, false, &absentWritings);
 }
 
 JmdictSearch::Ids JmdictSearch::id_by_reading(const std::string& text) {
   VELRA_TIMED_AS("id_by_reading");
-  return cachedIds(idsByReading, kIdByReadingSql, "id_by_reading", text, false);
+  return cachedIds(idsByReading, kIdByReadingSql, "id_by_reading", text, false, &absentReadings);
 }
 
 JmdictSearch::Ids JmdictSearch::id_by_glossary(const std::string& text) {
   VELRA_TIMED_AS("id_by_glossary");
-  return cachedIds(idsByGloss, kIdByGlossarySql, "id_by_glossary", text, true);
+  return cachedIds(idsByGloss, kIdByGlossarySql, "id_by_glossary", text, true, nullptr);
 }
 
 JmdictSearch::Ids JmdictSearch::id_by_pos(const std::string& text) const {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "razudud/search/impl/absent_texts.h"
 #include "razudud/search/impl/lru_cache.h"
 #include "razudud/search/impl/statement_cache.h"
 #include "search/jmdict_references.h"
@@ -81,7 +82,7 @@ class JmdictSearch {
   // Throws SQLite::Exception; the public operations catch.
   std::unordered_set<int> queryHiddenSenses(unsigned int entryId);
   Ids cachedIds(LruCache<std::string, Ids>& cache, const char* sql, const char* operation,
-                const std::string& text, bool english);
+                const std::string& text, bool english, AbsentTexts* absent);
   Texts cachedTexts(LruCache<unsigned int, Texts>& cache, const char* sql, const char* operation,
                     unsigned int entryId);
 
@@ -96,6 +97,8 @@ class JmdictSearch {
   LruCache<std::string, Ids> idsByWriting{2048};
   LruCache<std::string, Ids> idsByReading{2048};
   LruCache<std::string, Ids> idsByGloss{2048};
+  AbsentTexts absentWritings{"SELECT keb FROM KanjiElement;"};
+  AbsentTexts absentReadings{"SELECT reb FROM ReadElement;"};
 };
 
 }  // namespace Search

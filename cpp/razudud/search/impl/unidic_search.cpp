@@ -301,9 +301,16 @@ std::optional<UniDicEntry> UniDicSearch::firstRow(const std::string& word) {
 
 std::optional<UniDicEntry> UniDicSearch::cheapestRow(const std::string& word) {
   auto db = connectionOf(corpus);
-  std::optional<UniDicEntry> entry = oneRow(statements.acquire(*db, kCheapestBySurface), word);
-  if (!entry) entry = oneRow(statements.acquire(*db, kCheapestByLemma), word);
-  return entry;
+  // The row of the surface, else of the lemma; a column that surely lacks
+  // the text is not asked.
+  const std::pair<const char*, AbsentTexts*> queries[] = {{kCheapestBySurface, &absentSurfaces},
+                                                          {kCheapestByLemma, &absentLemmas}};
+  for (const auto& [sql, absent] : queries) {
+    if (absent->surelyAbsent(*db, word)) continue;
+    if (std::optional<UniDicEntry> entry = oneRow(statements.acquire(*db, sql), word)) return entry;
+    absent->countMiss(*db);
+  }
+  return std::nullopt;
 }
 
 std::optional<UniDicEntry> UniDicSearch::cachedRow(
@@ -341,10 +348,14 @@ std::optional<int> UniDicSearch::surface_cost(const std::string& surface) {
   if (!available() || surface.empty()) return std::nullopt;
   try {
     auto db = connectionOf(corpus);
+    if (absentSurfaces.surelyAbsent(*db, surface)) return std::nullopt;
     SQLite::Statement& statement = statements.acquire(*db, kSurfaceCost);
     ResetAfterUse reset(statement);
     statement.bind(1, surface);
-    if (!statement.executeStep() || statement.getColumn(0).isNull()) return std::nullopt;
+    if (!statement.executeStep() || statement.getColumn(0).isNull()) {
+      absentSurfaces.countMiss(*db);
+      return std::nullopt;
+    }
     return statement.getColumn(0).getInt();
   } catch (const std::exception& e) {
     Razudud::logDatabaseError(labelOf("surface_cost"), e, "surface_cost");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "razudud/search/impl/absent_texts.h"
 #include "razudud/search/impl/lru_cache.h"
 #include "razudud/search/impl/statement_cache.h"
 #include "search/unidic_records.h"
@@ -87,6 +88,9 @@ class UniDicSearch {
   StatementCache statements;
   LruCache<std::string, std::optional<UniDicEntry>> lookup_cache{2048};
   LruCache<std::string, std::optional<UniDicEntry>> cheapest_cache{2048};
+  // Most candidates the analyzers try are no surface and no lemma at all.
+  AbsentTexts absentSurfaces{"SELECT surface FROM UniDic;"};
+  AbsentTexts absentLemmas{"SELECT lemma FROM UniDic;"};
   UniDicAvailability availability = UniDicAvailability::Unknown;
   std::int64_t last_probe = 0;  // steady-clock nanoseconds of the last look
   Clock clock;

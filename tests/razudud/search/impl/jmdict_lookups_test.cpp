@@ -36,13 +36,14 @@ class JmdictLookups : public ::testing::TestWithParam<velra_test::CorpusForm> {
   JmdictSearch search_{file_.corpus()};
 };
 
+struct IdCase {
+  Ids (JmdictSearch::*lookup)(const std::string&);
+  const char* text;
+  Ids ids;
+};
+
 TEST_P(JmdictLookups, IdsOfWritingsAndReadingsComeUntaggedThenPrioritisedThenByIdText) {
-  struct Case {
-    Ids (JmdictSearch::*lookup)(const std::string&);
-    const char* text;
-    Ids ids;
-  };
-  const Case cases[] = {
+  const IdCase cases[] = {
       // 1001 is tagged although it has ke_pri; ids compare as text.
       {&JmdictSearch::id_by_kanji, "生物", {kOrderPri, kOrder1000, kOrder1002, kOrder999, kOrder1001}},
       {&JmdictSearch::id_by_kanji, "猫", {kNeko}},
@@ -58,6 +59,17 @@ TEST_P(JmdictLookups, IdsOfWritingsAndReadingsComeUntaggedThenPrioritisedThenByI
     SCOPED_TRACE(c.text);
     EXPECT_EQ((search().*c.lookup)(c.text), c.ids);
   }
+  // Enough misses that the lookups answer most of them without a query:
+  // every answer stays what the query gives, the empty text included.
+  for (std::size_t i = 0; i <= Search::AbsentTexts::kMissesBeforeLoad; ++i) {
+    search().id_by_kanji("無" + std::to_string(i));
+    search().id_by_reading("む" + std::to_string(i));
+  }
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string("after the misses: ") + c.text);
+      EXPECT_EQ((search().*c.lookup)(c.text), c.ids);
+    }
 }
 
 TEST_P(JmdictLookups, IdsByGlossPosFieldDialectAndMiscKeepEveryMatchingRow) {

@@ -218,6 +218,28 @@ TEST_P(UniDicSearchOnLexicon, SurfaceCostComparesCostsAsNumbers) {
   for (const Case& c : cases) EXPECT_EQ(search->surface_cost(c.surface), c.cost) << c.surface;
 }
 
+// After enough misses the lookups skip the queries of texts no row holds;
+// every answer stays what the queries give.
+TEST_P(UniDicSearchOnLexicon, CheapestRowsAndCostsHoldOnceManyMissesWereAsked) {
+  const std::string lemma = search->get_entry(kTaberuEndForm)->lemma;
+  const std::vector<std::string> words = {"猫", "食べる", "日本", "日", "食", "犬", "", "(‐c_,‐。)", lemma};
+  auto answers = [&] {
+    std::vector<std::pair<std::optional<std::uint32_t>, std::optional<int>>> list;
+    for (const std::string& word : words) {
+      const auto row = search->lookup_cheapest(word);
+      list.emplace_back(row ? std::optional<std::uint32_t>(row->ID) : std::nullopt, search->surface_cost(word));
+    }
+    return list;
+  };
+  const auto before = answers();
+  ASSERT_TRUE(before[0].first && before[1].second);
+  for (std::size_t i = 0; i <= Search::AbsentTexts::kMissesBeforeLoad; ++i) {
+    ASSERT_FALSE(search->lookup_cheapest("無" + std::to_string(i)));  // evicts the words' cached rows too
+    ASSERT_FALSE(search->surface_cost("無" + std::to_string(i)));
+  }
+  EXPECT_EQ(answers(), before);
+}
+
 TEST_P(UniDicSearchOnLexicon, AccentTypeOfTheCheapestRowThatHasOne) {
   struct Case {
     const char *surface, *reading, *accent;

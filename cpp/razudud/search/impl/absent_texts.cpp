@@ -1,0 +1,77 @@
+#include "razudud/search/impl/absent_texts.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "corpus/database_error_log.h"
+
+namespace Search {
+
+std::uint64_t AbsentTexts::hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+bool AbsentTexts::surelyAbsent(SQLite::Database& db, std::string_view text) {
+  if (!loaded) return false;
+  // Another process may have merged new words into the file; the corpus
+  // generation only moves with this process's own maintenance.
+  if (++answersSinceCheck >= kAnswersBetweenChecks) {
+    answersSinceCheck = 0;
+    if (fileChanged(db)) {
+      loaded = false;
+      misses = 0;
+      hashes = {};
+      return false;
+    }
+  }
+  return !std::binary_search(hashes.begin(), hashes.end(), hashOf(text));
+}
+
+void AbsentTexts::countMiss(SQLite::Database& db) {
+  if (loaded || unusable || ++misses < kMissesBeforeLoad) return;
+  load(db);
+}
+
+void AbsentTexts::load(SQLite::Database& db) {
+  try {
+    dataVersion = dataVersionOf(db);
+    SQLite::Statement values(db, valuesSql);
+    std::vector<std::uint64_t> read;
+    while (values.executeStep()) {
+      const SQLite::Column value = values.getColumn(0);
+      if (value.isNull()) continue;
+      const char* text = value.getText();
+      read.push_back(hashOf(std::string_view(text, static_cast<std::size_t>(value.getBytes()))));
+    }
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    hashes = std::move(read);
+    loaded = true;
+  } catch (const SQLite::Exception& e) {
+    Razudud::logDatabaseError("Exception", e, "absent texts");
+    unusable = true;
+  }
+}
+
+bool AbsentTexts::fileChanged(SQLite::Database& db) {
+  try {
+    return dataVersionOf(db) != dataVersion;
+  } catch (const SQLite::Exception&) {
+    return true;
+  }
+}
+
+std::int64_t AbsentTexts::dataVersionOf(SQLite::Database& db) {
+  if (!versionQuery || versionQueryDb != &db) {
+    versionQuery.reset();
+    versionQuery = std::make_unique<SQLite::Statement>(db, "PRAGMA data_version");
+    versionQueryDb = &db;
+  }
+  versionQuery->reset();
+  if (!versionQuery->executeStep()) throw SQLite::Exception("PRAGMA data_version gave no row");
+  const std::int64_t version = versionQuery->getColumn(0).getInt64();
+  versionQuery->reset();
+  return version;
+}
+
+}  // namespace Search

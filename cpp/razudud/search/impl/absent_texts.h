@@ -1,0 +1,52 @@
+// Search::AbsentTexts: answers "no row has this text" for one text column
+// without a query, once enough queries have missed to pay for it. It keeps
+// the sorted hashes of every value of the column, read in one pass; a text
+// whose hash is among them is still asked of the corpus.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace Search {
+
+class AbsentTexts {
+ public:
+  // valuesSql selects the column's values.
+  explicit AbsentTexts(const char* valuesSql) : valuesSql(valuesSql) {}
+
+  // Misses counted before the values are read: a process that asks a few
+  // words never pays for the pass.
+  static constexpr std::size_t kMissesBeforeLoad = 4096;
+  // Answers given between checks that no other connection changed the file.
+  static constexpr std::size_t kAnswersBetweenChecks = 256;
+
+  // True when no row can hold text.
+  bool surelyAbsent(SQLite::Database& db, std::string_view text);
+  // A query found no row for a text.
+  void countMiss(SQLite::Database& db);
+
+ private:
+  static std::uint64_t hashOf(std::string_view text);
+  void load(SQLite::Database& db);
+  bool fileChanged(SQLite::Database& db);
+  std::int64_t dataVersionOf(SQLite::Database& db);
+
+  const char* valuesSql;
+  std::size_t misses = 0;
+  std::size_t answersSinceCheck = 0;
+  bool loaded = false;
+  bool unusable = false;  // the pass failed: every text is asked of the corpus
+  std::int64_t dataVersion = 0;
+  // "PRAGMA data_version", prepared once for the connection it was asked on.
+  std::unique_ptr<SQLite::Statement> versionQuery;
+  const SQLite::Database* versionQueryDb = nullptr;
+  std::vector<std::uint64_t> hashes;  // sorted, each once
+};
+
+}  // namespace Search

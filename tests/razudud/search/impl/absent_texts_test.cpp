@@ -1,0 +1,77 @@
+// Search::AbsentTexts on a real SQLite file: nothing is answered before the
+// misses pay for the pass, a stored text is never called absent, and a text
+// another connection adds is found again.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <string>
+
+#include "razudud/search/impl/absent_texts.h"
+#include "support/temp_dir.h"
+#include "tinylog/tinylog.h"
+
+namespace {
+
+using Search::AbsentTexts;
+
+constexpr char kValuesSql[] = "SELECT v FROM T;";
+
+class AbsentTextsTest : public ::testing::Test {
+ protected:
+  AbsentTextsTest() : db(dir.file("t.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    db.exec("PRAGMA journal_mode=WAL; CREATE TABLE T (v TEXT); "
+            "INSERT INTO T VALUES ('猫'), ('ねこ'), (''), (NULL);");
+  }
+  void missUntilLoaded(AbsentTexts& absent) {
+    for (std::size_t i = 0; i < AbsentTexts::kMissesBeforeLoad; ++i) absent.countMiss(db);
+  }
+
+  velra_test::TempDir dir;
+  SQLite::Database db;
+};
+
+TEST_F(AbsentTextsTest, AnswersOnlyOnceTheMissesPayForThePass) {
+  AbsentTexts absent(kValuesSql);
+  for (std::size_t i = 1; i < AbsentTexts::kMissesBeforeLoad; ++i) absent.countMiss(db);
+  EXPECT_FALSE(absent.surelyAbsent(db, "犬"));
+  absent.countMiss(db);
+  struct Case {
+    const char* text;
+    bool absent;
+  } cases[] = {
+      {"犬", true}, {"猫", false}, {"ねこ", false}, {"", false},  // the empty text is stored
+      {"猫猫", true}, {"ね", true}, {"NULL", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(absent.surelyAbsent(db, c.text), c.absent);
+  }
+}
+
+TEST_F(AbsentTextsTest, ATextAnotherConnectionAddsIsFoundAgain) {
+  AbsentTexts absent(kValuesSql);
+  missUntilLoaded(absent);
+  ASSERT_TRUE(absent.surelyAbsent(db, "犬"));
+  SQLite::Database other(dir.file("t.db3"), SQLite::OPEN_READWRITE);
+  other.exec("INSERT INTO T VALUES ('犬');");
+  std::size_t answers = 0;
+  while (absent.surelyAbsent(db, "犬")) ASSERT_LE(++answers, AbsentTexts::kAnswersBetweenChecks);
+  // Until the misses load the values again, every text is asked of the corpus.
+  EXPECT_FALSE(absent.surelyAbsent(db, "鳥"));
+  missUntilLoaded(absent);
+  EXPECT_FALSE(absent.surelyAbsent(db, "犬"));
+  EXPECT_TRUE(absent.surelyAbsent(db, "鳥"));
+}
+
+TEST_F(AbsentTextsTest, AFailedPassLeavesEveryTextToTheCorpus) {
+  tinylog::Capture log;
+  AbsentTexts absent("SELECT v FROM Missing;");
+  missUntilLoaded(absent);
+  missUntilLoaded(absent);
+  EXPECT_FALSE(absent.surelyAbsent(db, "犬"));
+  EXPECT_TRUE(log.contains("no such table"));
+  EXPECT_EQ(log.texts().size(), 1u);  // one failed pass, not one per miss
+}
+
+}  // namespace
