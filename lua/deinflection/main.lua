@@ -141,15 +141,7 @@ end
 
 -- The start of the last character of text before byte `before`, scanning
 -- back over continuation bytes.
-local function lastCharStart(text, before)
-  local i = before
-  while i > 1 do
-    local b = text:byte(i)
-    if b < 0x80 or b >= 0xC0 then break end
-    i = i - 1
-  end
-  return i
-end
+local function lastCharStart(text, before) return utf8.offset(text, 0, before) end
 
 -- The rules in table order, and a trie of their inflected endings read from
 -- the last character back: a text meets only the rules at the nodes that

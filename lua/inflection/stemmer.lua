@@ -188,12 +188,12 @@ local godan_ranks = ending_ranks(godan_catalog)
 local function matching_endings(word, ranks)
   local found = {}
   local rank = ranks.rank
-  for at = math.max(1, #word - ranks.longest + 1), #word do
-    local byte = word:byte(at)
-    if byte < 0x80 or byte >= 0xC0 then
-      local tail = word:sub(at)
-      if rank[tail] then found[#found + 1] = tail end
-    end
+  local first = #word - ranks.longest + 1
+  local at = #word > 0 and utf8.offset(word, 0, #word) or 0
+  while at >= 1 and at >= first do
+    local tail = word:sub(at)
+    if rank[tail] then found[#found + 1] = tail end
+    at = at > 1 and utf8.offset(word, 0, at - 1) or 0
   end
   if #found > 1 then table.sort(found, function(a, b) return rank[a] < rank[b] end) end
   return found

@@ -78,9 +78,31 @@ local function kept(c, r, full)
   return math.min(r, 2)
 end
 
+local EMPHATIC_TEXTS = { "っ", "ッ", "ー", "〜", "～" }
+local SMALL_VOWEL_TEXTS = { "ぁ", "ぃ", "ぅ", "ぇ", "ぉ" }
+local THRICE = "(" .. utf8.charpattern .. ")%1%1"
+
+-- Whether some run of valid UTF-8 text can lose characters, by byte search
+-- alone: a character three times over, or an emphatic mark twice (with full,
+-- any emphatic mark or small vowel at all).
+local function mayCollapse(text, full)
+  if text:find(THRICE) then return true end
+  for _, mark in ipairs(EMPHATIC_TEXTS) do
+    if text:find(full and mark or mark .. mark, 1, true) then return true end
+  end
+  if full then
+    for _, vowel in ipairs(SMALL_VOWEL_TEXTS) do
+      if text:find(vowel, 1, true) then return true end
+    end
+  end
+  return false
+end
+
 function TextNormalize.collapseEmphatic(text, full)
   if not usable(text) then return nil end
-  -- Most words lose nothing: find that out, run by run, before building anything.
+  -- Most words lose nothing: find that out, by bytes, then run by run,
+  -- before building anything. Invalid text meets utf8.codes' error.
+  if utf8.len(text) and not mayCollapse(text, full) then return nil end
   local changes, previous, run = false, nil, 0
   for _, c in utf8.codes(text) do
     if c == previous then
@@ -103,9 +125,18 @@ function TextNormalize.collapseEmphatic(text, full)
   return table.concat(out)
 end
 
+-- Whether valid UTF-8 text has a variant at all: marks to compose, wide
+-- characters to narrow or a run to collapse.
+local function mayVary(text)
+  return text:find(MARK_BYTES) ~= nil or text:find(WIDE_BYTES) ~= nil
+      or text:find(IDEOGRAPHIC_SPACE, 1, true) ~= nil or mayCollapse(text, true)
+end
+
 function TextNormalize.variants(text)
   local output = {}
   if not usable(text) then return output end
+  -- Most texts have none; invalid text goes on to meet utf8.codes' error.
+  if utf8.len(text) and not mayVary(text) then return output end
   local canonical = TextNormalize.composeVoicedMarks(text) or text
   canonical = TextNormalize.narrowAlphanumerics(canonical) or canonical
   local seen = { [text] = true }
