@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -35,16 +36,16 @@ const std::string* find(const std::vector<std::pair<std::string, std::string>>& 
   return nullptr;
 }
 
-// The element's attributes by local name, the first of a repeated name kept.
-std::vector<std::pair<std::string, std::string>> collectAttributes(ConfinedXml::Reader& reader) {
+// The element's attributes by local name, the first of a repeated name kept,
+// into `kept` (reused, so its strings keep their storage).
+void collectAttributes(ConfinedXml::Reader& reader, std::vector<std::pair<std::string, std::string>>& kept) {
   auto all = reader.attributes();
   if (!all) throw XMLerror("Failed to parse XML stream");
-  std::vector<std::pair<std::string, std::string>> kept;
+  kept.clear();
   for (auto& [name, value] : *all) {
     if (name.empty() || find(kept, name)) continue;
     kept.emplace_back(std::move(name), std::move(value));
   }
-  return kept;
 }
 
 // The number after the first "-g": white space, a sign and digits, read up to
@@ -75,20 +76,13 @@ void bindText(SQLite::Statement& statement, int index, const std::string* text) 
   else statement.bindNoCopy(index, *text);
 }
 
-// The counting pass: the kanji elements and the archive entries they need.
-std::uint32_t countKanji(std::string const& unpacked, std::set<std::string>& entries) {
-  ConfinedXml::Reader reader(unpacked, kReaderOptions);
-  if (!reader.ok()) return 0;
-  std::uint32_t total = 0;
-  while (xmlTextReaderRead(reader.get()) == 1) {
-    if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT ||
-        xmlView(xmlTextReaderConstLocalName(reader.get())) != "kanji")
-      continue;
-    ++total;
-    if (auto id = reader.attribute("id"); id && !id->empty()) entries.insert(KanjiVg::svgEntryName(*id));
-  }
-  return total;
-}
+// A kanji element in document order: the id its SVG is stored under (none
+// without an id attribute) and whether it ended before the next one began,
+// which is where a progress step falls.
+struct KanjiMark {
+  std::optional<std::string> id;
+  bool ended = false;
+};
 
 }  // namespace
 
@@ -269,22 +263,25 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
+    // The SVGs go in after the one pass over the XML, when the entries it
+    // names are known and the archive has been read once for them.
     std::set<std::string> entries;
-    const std::uint32_t total = countKanji(unpacked.path, entries);
-    if (!svgs_.load(graphicsArchive, entries)) return false;
+    std::vector<KanjiMark> kanji;
     lastProgress_ = 0;
     ConfinedXml::Reader reader(unpacked.path, kReaderOptions);
     if (!reader.ok()) throw XMLerror("Failed to create XML reader");
     xmlTextReader* r = reader.get();
     bool inKanji = false;
-    std::uint32_t counter = 0;
+    std::uint32_t ended = 0;
+    const auto cancelled = [](std::uint32_t count) { return count % 64 == 0 && DictManagement::isUpdateCancelled(); };
     const auto endElement = [&](std::string_view name) {
       if (name != "kanji" || !inKanji) return;
       inKanji = false;
-      logProgress(++counter, total);
-      if (counter % 64 == 0 && DictManagement::isUpdateCancelled()) throw XMLerror("KanjiVG import cancelled");
+      kanji.back().ended = true;
+      if (cancelled(++ended)) throw XMLerror("KanjiVG import cancelled");
     };
     int status;
+    Attributes attributes;
     while ((status = xmlTextReaderRead(r)) == 1) {
       const int type = xmlTextReaderNodeType(r);
       const std::string_view name = xmlView(xmlTextReaderConstLocalName(r));
@@ -296,10 +293,12 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       if (type == XML_READER_TYPE_ENTITY_REFERENCE && !reader.expand(xmlTextReaderConstName(r)))
         throw XMLerror("Failed to parse XML stream");
       if (type != XML_READER_TYPE_ELEMENT) continue;
-      const Attributes attributes = collectAttributes(reader);
+      collectAttributes(reader, attributes);
       if (name == "kanji") {
         inKanji = true;
-        if (const std::string* id = find(attributes, "id")) updateGraphics(*id);
+        const std::string* id = find(attributes, "id");
+        kanji.push_back({id ? std::optional<std::string>(*id) : std::nullopt});
+        if (auto named = reader.attribute("id"); named && !named->empty()) entries.insert(KanjiVg::svgEntryName(*named));
       } else if (name == "g" && inKanji) {
         groupStep(attributes);
       } else if (name == "path" && inKanji) {
@@ -308,6 +307,15 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       if (xmlTextReaderIsEmptyElement(r) == 1) endElement(name);
     }
     if (status < 0) throw XMLerror("Failed to parse XML stream");
+    if (!svgs_.load(graphicsArchive, entries)) return false;
+    const auto total = static_cast<std::uint32_t>(kanji.size());
+    std::uint32_t counter = 0;
+    for (const KanjiMark& mark : kanji) {
+      if (mark.id) updateGraphics(*mark.id);
+      if (!mark.ended) continue;
+      logProgress(++counter, total);
+      if (cancelled(counter)) throw XMLerror("KanjiVG import cancelled");
+    }
     VLOG_DEBUG("Operation took {}s\n", secondsSince(start));
     svgs_.clear();
     return true;
