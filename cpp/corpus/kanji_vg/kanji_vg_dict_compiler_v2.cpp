@@ -28,6 +28,8 @@ namespace {
 const std::string kName = "KANJI_VG";
 
 constexpr int kReaderOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_COMPACT;
+// Rows a multi-row INSERT of groups or strokes holds.
+constexpr std::size_t kBatchRows = 64;
 
 const std::string* find(const std::vector<std::pair<std::string, std::string>>& attributes,
                         std::string_view name) {
@@ -123,7 +125,11 @@ bool KanjiVgDictCompilerV2::prepareStatements() {
     SQLite::Database& db = *corpus->database();
     kanji_ = std::make_unique<SQLite::Statement>(db, "INSERT INTO KanjiVG(KVG,SVG) VALUES (?,?)");
     group_ = std::make_unique<SQLite::Statement>(db, "INSERT INTO KanjiVG_group(groupID,groupNUM) VALUES (?,?)");
-    stroke_ = std::make_unique<SQLite::Statement>(db, "INSERT INTO KanjiVG_stroke(strokeID,type,d) VALUES (?,?,?)");
+    std::vector<std::string> columns{"groupID", "groupNUM"};
+    for (std::string_view name : KanjiVg::groupAttributes()) columns.emplace_back(name);
+    groups_ = std::make_unique<KanjiVg::RowBatch>(db, "KanjiVG_group", columns, kBatchRows);
+    strokes_ = std::make_unique<KanjiVg::RowBatch>(db, "KanjiVG_stroke", std::vector<std::string>{"strokeID", "type", "d"},
+                                                   kBatchRows);
     return true;
   } catch (const SQLite::Exception& error) {
     Razudud::logDatabaseError("Exception", error, "prepareStatements");
@@ -135,11 +141,11 @@ bool KanjiVgDictCompilerV2::prepareStatements() {
 void KanjiVgDictCompilerV2::clearStatements() {
   VELRA_TIMED_AS("clearStatements");
   updates_.clear();
-  inserts_.clear();
   groupKeys_.clear();
   kanji_.reset();
   group_.reset();
-  stroke_.reset();
+  groups_.reset();
+  strokes_.reset();
 }
 
 SQLite::Statement& KanjiVgDictCompilerV2::updateStatement(std::string const& name) {
@@ -147,17 +153,6 @@ SQLite::Statement& KanjiVgDictCompilerV2::updateStatement(std::string const& nam
   if (!cached)
     cached = std::make_unique<SQLite::Statement>(
         *corpus->database(), "UPDATE KanjiVG_group SET " + name + "=? WHERE groupID=? AND groupNUM=?;");
-  return *cached;
-}
-
-SQLite::Statement& KanjiVgDictCompilerV2::insertStatement(std::string const& columns, std::size_t count) {
-  auto& cached = inserts_[columns];
-  if (!cached) {
-    std::string values = "?,?";
-    for (std::size_t i = 0; i < count; ++i) values += ",?";
-    cached = std::make_unique<SQLite::Statement>(
-        *corpus->database(), "INSERT INTO KanjiVG_group(groupID,groupNUM" + columns + ") VALUES (" + values + ")");
-  }
   return *cached;
 }
 
@@ -206,24 +201,19 @@ void KanjiVgDictCompilerV2::groupStep(Attributes const& attributes) {
   const std::string groupId = text.substr(0, text.find('-'));
   if (groupId.empty()) return;
   // A key not seen before names only the row made here, so its attributes go
-  // in with it; a repeated key keeps the row-then-updates of every row of it.
+  // in with it; a repeated key keeps the row-then-updates of every row of it,
+  // after the rows held back.
   if (groupKeys_.emplace(groupId, number).second) {
-    std::string columns;
-    std::vector<const std::string*> values;
+    groups_->text(0, groupId);
+    groups_->integer(1, number);
     for (const auto& [name, value] : attributes) {
-      if (name == "id" || !KanjiVg::isGroupAttribute(name)) continue;
-      columns += "," + name;
-      values.push_back(&value);
+      const int column = KanjiVg::groupAttributeIndex(name);
+      if (column >= 0 && !value.empty()) groups_->text(static_cast<std::size_t>(column) + 2, value);
     }
-    SQLite::Statement& insert = insertStatement(columns, values.size());
-    insert.clearBindings();
-    insert.bindNoCopy(1, groupId);
-    insert.bind(2, number);
-    for (std::size_t i = 0; i < values.size(); ++i) bindText(insert, static_cast<int>(i) + 3, values[i]);
-    insert.exec();
-    insert.reset();
+    groups_->endRow();
     return;
   }
+  groups_->flush();
   group_->clearBindings();
   group_->bindNoCopy(1, groupId);
   group_->bind(2, number);
@@ -244,13 +234,10 @@ void KanjiVgDictCompilerV2::groupStep(Attributes const& attributes) {
 void KanjiVgDictCompilerV2::strokeStep(Attributes const& attributes) {
   const std::string* id = find(attributes, "id");
   if (!id || id->size() <= 4) return;
-  const std::string strokeId = id->substr(4);
-  stroke_->clearBindings();
-  stroke_->bindNoCopy(1, strokeId);
-  bindText(*stroke_, 2, find(attributes, "type"));
-  bindText(*stroke_, 3, find(attributes, "d"));
-  stroke_->exec();
-  stroke_->reset();
+  strokes_->text(0, std::string_view(*id).substr(4));
+  if (const std::string* type = find(attributes, "type"); type && !type->empty()) strokes_->text(1, *type);
+  if (const std::string* d = find(attributes, "d"); d && !d->empty()) strokes_->text(2, *d);
+  strokes_->endRow();
 }
 
 bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
@@ -307,6 +294,8 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       if (xmlTextReaderIsEmptyElement(r) == 1) endElement(name);
     }
     if (status < 0) throw XMLerror("Failed to parse XML stream");
+    groups_->flush();
+    strokes_->flush();
     if (!svgs_.load(graphicsArchive, entries)) return false;
     const auto total = static_cast<std::uint32_t>(kanji.size());
     std::uint32_t counter = 0;
