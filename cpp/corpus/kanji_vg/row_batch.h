@@ -18,7 +18,8 @@ namespace KanjiVg {
 class RowBatch {
  public:
   // The columns of `table` that every row fills (NULL where a row leaves
-  // one unset); `rows` to a full batch.
+  // one unset); `rows` to a full batch, fewer when SQLite takes fewer
+  // parameters. Throws SQLite::Exception.
   RowBatch(SQLite::Database& db, std::string const& table, std::vector<std::string> const& columns,
            std::size_t rows);
   ~RowBatch();
@@ -40,7 +41,7 @@ class RowBatch {
     std::int64_t number = 0;
   };
   void bindRow(SQLite::Statement& statement, std::size_t row, int first);
-  SQLite::Statement& statement(std::unique_ptr<SQLite::Statement>& cached, std::size_t rows);
+  std::unique_ptr<SQLite::Statement> prepare(std::size_t rows) const;
 
   SQLite::Database& db_;
   std::string insert_;  // "INSERT INTO table(columns) VALUES "
