@@ -128,8 +128,8 @@ bool KanjiVgDictCompilerV2::prepareStatements() {
     std::vector<std::string> columns{"groupID", "groupNUM"};
     for (std::string_view name : KanjiVg::groupAttributes()) columns.emplace_back(name);
     groups_ = std::make_unique<KanjiVg::RowBatch>(db, "KanjiVG_group", columns, kBatchRows);
-    strokes_ = std::make_unique<KanjiVg::RowBatch>(db, "KanjiVG_stroke", std::vector<std::string>{"strokeID", "type", "d"},
-                                                   kBatchRows);
+    const std::vector<std::string> strokeColumns{"strokeID", "type", "d"};
+    strokes_ = std::make_unique<KanjiVg::RowBatch>(db, "KanjiVG_stroke", strokeColumns, kBatchRows);
     return true;
   } catch (const SQLite::Exception& error) {
     Razudud::logDatabaseError("Exception", error, "prepareStatements");
@@ -285,7 +285,8 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
         inKanji = true;
         const std::string* id = find(attributes, "id");
         kanji.push_back({id ? std::optional<std::string>(*id) : std::nullopt});
-        if (auto named = reader.attribute("id"); named && !named->empty()) entries.insert(KanjiVg::svgEntryName(*named));
+        if (auto named = reader.attribute("id"); named && !named->empty())
+          entries.insert(KanjiVg::svgEntryName(*named));
       } else if (name == "g" && inKanji) {
         groupStep(attributes);
       } else if (name == "path" && inKanji) {
