@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int kReaderOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_COMPACT;
+// The streaming compile's target: within this many floors.
+constexpr double kTargetRatio = 3;
 
 struct Source {
   velra_bench::BenchFolder folder;
@@ -87,6 +89,7 @@ void BM_KanjiVgDictCompilerV2(benchmark::State& state) {
     velra_bench::reportCompile(state, compile);
     state.counters["floor_s"] = f.seconds;
     state.counters["ratio_to_floor"] = compile.seconds / f.seconds;
+    state.counters["target_ratio"] = kTargetRatio;
   }
 }
 

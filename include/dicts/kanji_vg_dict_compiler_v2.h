@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus/kanji_vg/row_batch.h"
 #include "corpus/kanji_vg/svg_archive.h"
 #include "dicts/base_dict_compiler.h"
 #include "dicts/sql_error.h"
@@ -46,12 +47,11 @@ class KanjiVgDictCompilerV2 : public BaseDictCompiler {
   void groupStep(Attributes const& attributes);
   void strokeStep(Attributes const& attributes);
   SQLite::Statement& updateStatement(std::string const& name);
-  SQLite::Statement& insertStatement(std::string const& columns, std::size_t count);
 
-  std::unique_ptr<SQLite::Statement> kanji_, group_, stroke_;
+  std::unique_ptr<SQLite::Statement> kanji_, group_;
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> updates_;
-  // By the group attribute columns they fill, for groups whose key is new.
-  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> inserts_;
+  // Groups whose key is new, with every attribute column, and strokes.
+  std::unique_ptr<KanjiVg::RowBatch> groups_, strokes_;
   std::set<std::pair<std::string, std::int32_t>> groupKeys_;
   std::int32_t lastProgress_ = 0;
   KanjiVg::SvgArchive svgs_;

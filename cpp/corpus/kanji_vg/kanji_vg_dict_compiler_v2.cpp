@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -27,6 +28,8 @@ namespace {
 const std::string kName = "KANJI_VG";
 
 constexpr int kReaderOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_COMPACT;
+// Rows a multi-row INSERT of groups or strokes holds.
+constexpr std::size_t kBatchRows = 64;
 
 const std::string* find(const std::vector<std::pair<std::string, std::string>>& attributes,
                         std::string_view name) {
@@ -35,16 +38,16 @@ const std::string* find(const std::vector<std::pair<std::string, std::string>>& 
   return nullptr;
 }
 
-// The element's attributes by local name, the first of a repeated name kept.
-std::vector<std::pair<std::string, std::string>> collectAttributes(ConfinedXml::Reader& reader) {
+// The element's attributes by local name, the first of a repeated name kept,
+// into `kept` (reused, so its strings keep their storage).
+void collectAttributes(ConfinedXml::Reader& reader, std::vector<std::pair<std::string, std::string>>& kept) {
   auto all = reader.attributes();
   if (!all) throw XMLerror("Failed to parse XML stream");
-  std::vector<std::pair<std::string, std::string>> kept;
+  kept.clear();
   for (auto& [name, value] : *all) {
     if (name.empty() || find(kept, name)) continue;
     kept.emplace_back(std::move(name), std::move(value));
   }
-  return kept;
 }
 
 // The number after the first "-g": white space, a sign and digits, read up to
@@ -75,20 +78,13 @@ void bindText(SQLite::Statement& statement, int index, const std::string* text) 
   else statement.bindNoCopy(index, *text);
 }
 
-// The counting pass: the kanji elements and the archive entries they need.
-std::uint32_t countKanji(std::string const& unpacked, std::set<std::string>& entries) {
-  ConfinedXml::Reader reader(unpacked, kReaderOptions);
-  if (!reader.ok()) return 0;
-  std::uint32_t total = 0;
-  while (xmlTextReaderRead(reader.get()) == 1) {
-    if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT ||
-        xmlView(xmlTextReaderConstLocalName(reader.get())) != "kanji")
-      continue;
-    ++total;
-    if (auto id = reader.attribute("id"); id && !id->empty()) entries.insert(KanjiVg::svgEntryName(*id));
-  }
-  return total;
-}
+// A kanji element in document order: the id its SVG is stored under (none
+// without an id attribute) and whether it ended before the next one began,
+// which is where a progress step falls.
+struct KanjiMark {
+  std::optional<std::string> id;
+  bool ended = false;
+};
 
 }  // namespace
 
@@ -129,7 +125,11 @@ bool KanjiVgDictCompilerV2::prepareStatements() {
     SQLite::Database& db = *corpus->database();
     kanji_ = std::make_unique<SQLite::Statement>(db, "INSERT INTO KanjiVG(KVG,SVG) VALUES (?,?)");
     group_ = std::make_unique<SQLite::Statement>(db, "INSERT INTO KanjiVG_group(groupID,groupNUM) VALUES (?,?)");
-    stroke_ = std::make_unique<SQLite::Statement>(db, "INSERT INTO KanjiVG_stroke(strokeID,type,d) VALUES (?,?,?)");
+    std::vector<std::string> columns{"groupID", "groupNUM"};
+    for (std::string_view name : KanjiVg::groupAttributes()) columns.emplace_back(name);
+    groups_ = std::make_unique<KanjiVg::RowBatch>(db, "KanjiVG_group", columns, kBatchRows);
+    const std::vector<std::string> strokeColumns{"strokeID", "type", "d"};
+    strokes_ = std::make_unique<KanjiVg::RowBatch>(db, "KanjiVG_stroke", strokeColumns, kBatchRows);
     return true;
   } catch (const SQLite::Exception& error) {
     Razudud::logDatabaseError("Exception", error, "prepareStatements");
@@ -141,11 +141,11 @@ bool KanjiVgDictCompilerV2::prepareStatements() {
 void KanjiVgDictCompilerV2::clearStatements() {
   VELRA_TIMED_AS("clearStatements");
   updates_.clear();
-  inserts_.clear();
   groupKeys_.clear();
   kanji_.reset();
   group_.reset();
-  stroke_.reset();
+  groups_.reset();
+  strokes_.reset();
 }
 
 SQLite::Statement& KanjiVgDictCompilerV2::updateStatement(std::string const& name) {
@@ -153,17 +153,6 @@ SQLite::Statement& KanjiVgDictCompilerV2::updateStatement(std::string const& nam
   if (!cached)
     cached = std::make_unique<SQLite::Statement>(
         *corpus->database(), "UPDATE KanjiVG_group SET " + name + "=? WHERE groupID=? AND groupNUM=?;");
-  return *cached;
-}
-
-SQLite::Statement& KanjiVgDictCompilerV2::insertStatement(std::string const& columns, std::size_t count) {
-  auto& cached = inserts_[columns];
-  if (!cached) {
-    std::string values = "?,?";
-    for (std::size_t i = 0; i < count; ++i) values += ",?";
-    cached = std::make_unique<SQLite::Statement>(
-        *corpus->database(), "INSERT INTO KanjiVG_group(groupID,groupNUM" + columns + ") VALUES (" + values + ")");
-  }
   return *cached;
 }
 
@@ -212,24 +201,19 @@ void KanjiVgDictCompilerV2::groupStep(Attributes const& attributes) {
   const std::string groupId = text.substr(0, text.find('-'));
   if (groupId.empty()) return;
   // A key not seen before names only the row made here, so its attributes go
-  // in with it; a repeated key keeps the row-then-updates of every row of it.
+  // in with it; a repeated key keeps the row-then-updates of every row of it,
+  // after the rows held back.
   if (groupKeys_.emplace(groupId, number).second) {
-    std::string columns;
-    std::vector<const std::string*> values;
+    groups_->text(0, groupId);
+    groups_->integer(1, number);
     for (const auto& [name, value] : attributes) {
-      if (name == "id" || !KanjiVg::isGroupAttribute(name)) continue;
-      columns += "," + name;
-      values.push_back(&value);
+      const int column = KanjiVg::groupAttributeIndex(name);
+      if (column >= 0 && !value.empty()) groups_->text(static_cast<std::size_t>(column) + 2, value);
     }
-    SQLite::Statement& insert = insertStatement(columns, values.size());
-    insert.clearBindings();
-    insert.bindNoCopy(1, groupId);
-    insert.bind(2, number);
-    for (std::size_t i = 0; i < values.size(); ++i) bindText(insert, static_cast<int>(i) + 3, values[i]);
-    insert.exec();
-    insert.reset();
+    groups_->endRow();
     return;
   }
+  groups_->flush();
   group_->clearBindings();
   group_->bindNoCopy(1, groupId);
   group_->bind(2, number);
@@ -250,13 +234,10 @@ void KanjiVgDictCompilerV2::groupStep(Attributes const& attributes) {
 void KanjiVgDictCompilerV2::strokeStep(Attributes const& attributes) {
   const std::string* id = find(attributes, "id");
   if (!id || id->size() <= 4) return;
-  const std::string strokeId = id->substr(4);
-  stroke_->clearBindings();
-  stroke_->bindNoCopy(1, strokeId);
-  bindText(*stroke_, 2, find(attributes, "type"));
-  bindText(*stroke_, 3, find(attributes, "d"));
-  stroke_->exec();
-  stroke_->reset();
+  strokes_->text(0, std::string_view(*id).substr(4));
+  if (const std::string* type = find(attributes, "type"); type && !type->empty()) strokes_->text(1, *type);
+  if (const std::string* d = find(attributes, "d"); d && !d->empty()) strokes_->text(2, *d);
+  strokes_->endRow();
 }
 
 bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
@@ -269,22 +250,25 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       VLOG_DEBUG("Could not extract file {}\n", download);
       return false;
     }
+    // The SVGs go in after the one pass over the XML, when the entries it
+    // names are known and the archive has been read once for them.
     std::set<std::string> entries;
-    const std::uint32_t total = countKanji(unpacked.path, entries);
-    if (!svgs_.load(graphicsArchive, entries)) return false;
+    std::vector<KanjiMark> kanji;
     lastProgress_ = 0;
     ConfinedXml::Reader reader(unpacked.path, kReaderOptions);
     if (!reader.ok()) throw XMLerror("Failed to create XML reader");
     xmlTextReader* r = reader.get();
     bool inKanji = false;
-    std::uint32_t counter = 0;
+    std::uint32_t ended = 0;
+    const auto cancelled = [](std::uint32_t count) { return count % 64 == 0 && DictManagement::isUpdateCancelled(); };
     const auto endElement = [&](std::string_view name) {
       if (name != "kanji" || !inKanji) return;
       inKanji = false;
-      logProgress(++counter, total);
-      if (counter % 64 == 0 && DictManagement::isUpdateCancelled()) throw XMLerror("KanjiVG import cancelled");
+      kanji.back().ended = true;
+      if (cancelled(++ended)) throw XMLerror("KanjiVG import cancelled");
     };
     int status;
+    Attributes attributes;
     while ((status = xmlTextReaderRead(r)) == 1) {
       const int type = xmlTextReaderNodeType(r);
       const std::string_view name = xmlView(xmlTextReaderConstLocalName(r));
@@ -296,10 +280,13 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       if (type == XML_READER_TYPE_ENTITY_REFERENCE && !reader.expand(xmlTextReaderConstName(r)))
         throw XMLerror("Failed to parse XML stream");
       if (type != XML_READER_TYPE_ELEMENT) continue;
-      const Attributes attributes = collectAttributes(reader);
+      collectAttributes(reader, attributes);
       if (name == "kanji") {
         inKanji = true;
-        if (const std::string* id = find(attributes, "id")) updateGraphics(*id);
+        const std::string* id = find(attributes, "id");
+        kanji.push_back({id ? std::optional<std::string>(*id) : std::nullopt});
+        if (auto named = reader.attribute("id"); named && !named->empty())
+          entries.insert(KanjiVg::svgEntryName(*named));
       } else if (name == "g" && inKanji) {
         groupStep(attributes);
       } else if (name == "path" && inKanji) {
@@ -308,6 +295,17 @@ bool KanjiVgDictCompilerV2::parseDictionary(std::string const& download) {
       if (xmlTextReaderIsEmptyElement(r) == 1) endElement(name);
     }
     if (status < 0) throw XMLerror("Failed to parse XML stream");
+    groups_->flush();
+    strokes_->flush();
+    if (!svgs_.load(graphicsArchive, entries)) return false;
+    const auto total = static_cast<std::uint32_t>(kanji.size());
+    std::uint32_t counter = 0;
+    for (const KanjiMark& mark : kanji) {
+      if (mark.id) updateGraphics(*mark.id);
+      if (!mark.ended) continue;
+      logProgress(++counter, total);
+      if (cancelled(counter)) throw XMLerror("KanjiVG import cancelled");
+    }
     VLOG_DEBUG("Operation took {}s\n", secondsSince(start));
     svgs_.clear();
     return true;

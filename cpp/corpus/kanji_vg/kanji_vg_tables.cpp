@@ -23,9 +23,14 @@ const std::vector<Table>& tables() {
   return ids;
 }
 
-bool isGroupAttribute(std::string_view name) {
-  return std::find(kGroupAttributes.begin(), kGroupAttributes.end(), name) != kGroupAttributes.end();
+const std::array<std::string_view, 23>& groupAttributes() { return kGroupAttributes; }
+
+int groupAttributeIndex(std::string_view name) {
+  const auto found = std::find(kGroupAttributes.begin(), kGroupAttributes.end(), name);
+  return found == kGroupAttributes.end() ? -1 : static_cast<int>(found - kGroupAttributes.begin());
 }
+
+bool isGroupAttribute(std::string_view name) { return groupAttributeIndex(name) >= 0; }
 
 bool createLookupIndexes(SQLite::Database& db) {
   try {

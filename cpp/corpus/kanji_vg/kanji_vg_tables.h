@@ -2,6 +2,7 @@
 // group attribute columns, and the lookup indexes of their own file.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace KanjiVg {
 
 // KanjiVG, KanjiVG_group, KanjiVG_stroke.
 const std::vector<Table>& tables();
-// The data columns of KanjiVG_group.
+// The data columns of KanjiVG_group, in table order.
+const std::array<std::string_view, 23>& groupAttributes();
+// The name's place in groupAttributes(); -1 when it is none of them.
+int groupAttributeIndex(std::string_view name);
 bool isGroupAttribute(std::string_view name);
 // The indexes that turn the attribute UPDATEs into lookups. They live in the
 // compiler's own file only: the merge copies tables, not indexes. False

@@ -3,7 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 
 #include "tinylog/tinylog.h"
 
@@ -25,12 +28,19 @@ bool SvgArchive::load(std::string const& path, std::set<std::string> const& want
     VLOG_DEBUG("Could not open the archive {}: {}\n", path, archive_error_string(reader));
     return true;
   }
+  // Hashed views of the names: every entry of the zip is looked up.
+  const std::unordered_set<std::string_view> names(wanted.begin(), wanted.end());
+  entries_.reserve(wanted.size());
   std::uint64_t total = 0;
   archive_entry* entry = nullptr;
   while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
     const char* name = archive_entry_pathname(entry);
-    if (!name || archive_entry_filetype(entry) != AE_IFREG || !wanted.count(name)) continue;
+    if (!name || archive_entry_filetype(entry) != AE_IFREG || !names.count(name)) continue;
     std::string bytes;
+    // The size the zip states is only a first guess at the room needed.
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+      bytes.reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(archive_entry_size(entry)), kMaxEntryBytes)));
     char buffer[1 << 16];
     la_ssize_t got;
     while ((got = archive_read_data(reader, buffer, sizeof buffer)) > 0) {

@@ -298,6 +298,37 @@ TEST(KanjiVgDictCompilerV2, CancelledAfterThe64thKanji) {
   EXPECT_FALSE(served.downloadsLeft(compiler->dbPath));
 }
 
+// Groups and strokes go in many rows to a statement: past the first batches
+// the rows keep the document's order, and a value one row sets never
+// reaches the next row that leaves it out.
+TEST(KanjiVgDictCompilerV2, RowsPastOneBatchKeepTheirOrderAndTheirNulls) {
+  std::string xml = "<kanjivg xmlns:kvg='http://kanjivg.tagaini.net'>";
+  std::vector<std::pair<std::string, std::string>> zip;
+  Rows kanji, groups, strokes;
+  char code[16];
+  for (int i = 0; i < 150; ++i) {
+    std::snprintf(code, sizeof code, "%05x", 0x4e00 + i);
+    const std::string n = std::to_string(i), c = code;
+    const bool variant = i % 3 == 0, typed = i % 2 == 0;
+    xml += "<kanji id=\"kvg:kanji_" + c + "\"><g id=\"kvg:" + c + "\" kvg:element=\"e" + n + "\"" +
+           (variant ? " kvg:variant=\"true\"" : "") + (i % 5 == 0 ? " kvg:radical=\"\"" : "") + "><path id=\"kvg:" +
+           c + "-s1\"" + (typed ? " kvg:type=\"t" + n + "\"" : "") + " d=\"M" + n + "\"/><path id=\"kvg:" + c +
+           "-s2\" d=\"\"/></g></kanji>";
+    zip.emplace_back("kanji/" + c + ".svg", "<svg id='" + c + "'/>");
+    kanji.push_back({std::to_string(i + 1), c, base64Encode(zip.back().second.data(), zip.back().second.size())});
+    groups.push_back({std::to_string(i + 1), c, "0", "e" + n, variant ? "true" : "NULL", "NULL"});
+    strokes.push_back({std::to_string(2 * i + 1), c + "-s1", typed ? "t" + n : "NULL", "M" + n});
+    strokes.push_back({std::to_string(2 * i + 2), c + "-s2", "NULL", "NULL"});
+  }
+  Served served(xml + "</kanjivg>", zip);
+  auto compiler = KanjiVgDictCompilerV2::Create("");
+  ASSERT_EQ(compiler->compile(true), Compiled);
+  const std::string& db = compiler->dbPath;
+  EXPECT_EQ(rows(db, "SELECT ID, KVG, SVG FROM KanjiVG ORDER BY ID"), kanji);
+  EXPECT_EQ(rows(db, "SELECT ID, groupID, groupNUM, element, variant, radical FROM KanjiVG_group ORDER BY ID"), groups);
+  EXPECT_EQ(rows(db, "SELECT ID, strokeID, type, d FROM KanjiVG_stroke ORDER BY ID"), strokes);
+}
+
 TEST(KanjiVgDictCompilerV2, LogProgressWithAndWithoutATotal) {
   struct Case {
     std::uint32_t total;
