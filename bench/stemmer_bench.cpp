@@ -6,8 +6,8 @@
 // written form and by reading, parts of speech of up to 8 ids, the lowest
 // cost of the surface). Also the first require("Stemmer") and the Lua heap
 // after 10,000 distinct words. The steady state (three passes) also shows
-// its ratio to three floor passes run right after it, and the target ratio. With CI set: 300 words
-// and the UniDic rows of the words only.
+// its ratio to three floor passes run right after it and to the floor timed
+// next to each word, and the target ratio. With CI set: 300 words and the UniDic rows of the words only.
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -66,20 +66,24 @@ Fixture& fixture() {
 constexpr double kTargetRatio = 5;
 
 // The caches of the stemmer and the searches fill and empty as a pass goes,
-// so one pass's median moves by a quarter from pass to pass; the median of
-// the words of several passes does not.
+// and this machine's speed moves from second to second: three passes, each
+// word also timed next to its floor, so that both meet the same moment; then
+// three passes of the floor alone.
 constexpr int kSteadyPasses = 3;
 
-// One pass of the floor's queries; the time of each word.
-std::vector<double> floorPass(Fixture& f) {
-  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
-  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
-  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
-  SQLite::Statement cost(*f.raw, "SELECT MIN(cost) FROM UniDic WHERE surface=?");
-  std::vector<double> times;
-  for (const auto& list : f.candidates) {
+// The floor's queries for one word's candidates.
+class FloorQueries {
+ public:
+  explicit FloorQueries(SQLite::Database& db)
+      : byKanji(db, velra_bench::kIdsByKanjiSql),
+        byReading(db, velra_bench::kIdsByReadingSql),
+        pos(db, velra_bench::kPartsOfSpeechSql),
+        cost(db, "SELECT MIN(cost) FROM UniDic WHERE surface=?") {}
+
+  // The microseconds of one word's queries.
+  double run(const std::vector<std::string>& candidates) {
     const auto t = Clock::now();
-    for (const std::string& candidate : list) {
+    for (const std::string& candidate : candidates) {
       int asked = 0;
       for (SQLite::Statement* ids : {&byKanji, &byReading})
         asked += velra_bench::readPartsOfSpeech(*ids, pos, candidate, 8 - asked);
@@ -87,26 +91,42 @@ std::vector<double> floorPass(Fixture& f) {
       cost.bind(1, candidate);
       if (cost.executeStep()) benchmark::DoNotOptimize(cost.getColumn(0).getInt64());
     }
-    times.push_back(microseconds(Clock::now() - t));
+    return microseconds(Clock::now() - t);
   }
+
+ private:
+  SQLite::Statement byKanji, byReading, pos, cost;
+};
+
+// One pass of the floor's queries; the time of each word.
+std::vector<double> floorPass(Fixture& f) {
+  FloorQueries floor(*f.raw);
+  std::vector<double> times;
+  for (const auto& list : f.candidates) times.push_back(floor.run(list));
   return times;
 }
 
 void BM_StemmerSteadyState(benchmark::State& state) {
   Fixture& f = fixture();
-  std::vector<double> times;
+  FloorQueries floorQueries(*f.raw);
+  std::vector<double> times, floorTimes;
   for (auto _ : state) {
     times.clear();
+    floorTimes.clear();
     for (int pass = 0; pass < kSteadyPasses; ++pass)
-      for (const std::string& word : f.words) {
+      for (std::size_t i = 0; i < f.words.size(); ++i) {
         const auto t = Clock::now();
-        Grammar::Stemmer stemmer(word);
+        Grammar::Stemmer stemmer(f.words[i]);
         benchmark::DoNotOptimize(stemmer.String());
         times.push_back(microseconds(Clock::now() - t));
+        floorTimes.push_back(floorQueries.run(f.candidates[i]));
       }
   }
   const double median = quantile(times, 0.5);
-  std::vector<double> floorTimes;
+  const double interleaved = quantile(floorTimes, 0.5);
+  // The floor on its own, its statements hot in every cache, as it was
+  // first measured: the ratio the target is held to.
+  floorTimes.clear();
   for (int pass = 0; pass < kSteadyPasses; ++pass) {
     const std::vector<double> one = floorPass(f);
     floorTimes.insert(floorTimes.end(), one.begin(), one.end());
@@ -116,6 +136,8 @@ void BM_StemmerSteadyState(benchmark::State& state) {
   state.counters["median_us"] = median;
   state.counters["floor_median_us"] = floor;
   state.counters["ratio_to_floor"] = floor > 0 ? median / floor : 0;
+  state.counters["interleaved_floor_median_us"] = interleaved;
+  state.counters["ratio_to_interleaved_floor"] = interleaved > 0 ? median / interleaved : 0;
   state.counters["target_ratio"] = kTargetRatio;
   state.counters["cold_median_us"] = quantile(f.coldUs, 0.5);
   state.counters["first_require_ms"] = f.requireUs / 1000;
