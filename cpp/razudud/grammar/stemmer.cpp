@@ -25,12 +25,15 @@ constexpr const char* kUncopiedPlainForms = "_plainFormsForHost";
 
 LuaScripting::LuaContextManager& context() { return LuaScripting::LuaContextManager::getInstance(); }
 
-// A registry reference released on every path out.
+// A registry reference released on every path out, under the context's
+// mutex (a stemmer may hold one until it is destroyed).
 class RegistryRef {
  public:
   RegistryRef(lua_State* L, int ref) : L_(L), ref_(ref) {}
   ~RegistryRef() {
-    if (ref_ > 0) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+    if (ref_ <= 0) return;
+    std::lock_guard lock(context().mutex);
+    luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
   }
   RegistryRef(const RegistryRef&) = delete;
   RegistryRef& operator=(const RegistryRef&) = delete;
@@ -94,29 +97,6 @@ void readPlainFormDetails(lua_State* L, int details, const char* field, std::vec
 
 }  // namespace
 
-// The Lua answer of a word, held until its details are read; released under
-// the context's mutex like every registry entry.
-class HeldAnswer {
- public:
-  HeldAnswer(lua_State* L, int ref) : L_(L), ref_(ref) {}
-  ~HeldAnswer() {
-    if (ref_ <= 0) return;
-    std::lock_guard lock(context().mutex);
-    luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
-  }
-  HeldAnswer(const HeldAnswer&) = delete;
-  HeldAnswer& operator=(const HeldAnswer&) = delete;
-  // Pushes the answer; true when it is a table. The caller holds the mutex.
-  bool pushTable() const {
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
-    return lua_istable(L_, -1);
-  }
-
- private:
-  lua_State* L_;
-  int ref_;
-};
-
 struct BaseStemmer::Impl {
   Impl() : facade(std::make_unique<LuaTableFacade>("Stemmer")) {}
 
@@ -137,7 +117,7 @@ struct BaseStemmer::Impl {
   std::vector<std::string> godanPlainForms;
   std::vector<std::string> irregularPlainForms;
   std::vector<std::string> allPlainForms;
-  mutable std::unique_ptr<HeldAnswer> answer;
+  mutable std::unique_ptr<RegistryRef> answer;  // held until the details are read
   mutable std::vector<PlainFormDetail> ichidanDetails;
   mutable std::vector<PlainFormDetail> godanDetails;
   mutable std::vector<PlainFormDetail> irregularDetails;
@@ -201,7 +181,7 @@ void BaseStemmer::Impl::setWord(std::string newWord) {
       // The module's own answer saves a deep copy; a module a host put in
       // its place may have only getPlainForms.
       const char* plainForms = facade->hasFunction(kUncopiedPlainForms) ? kUncopiedPlainForms : "getPlainForms";
-      answer = std::make_unique<HeldAnswer>(L, facade->callForRef(LuaTableFacade::Function, plainForms, word));
+      answer = std::make_unique<RegistryRef>(L, facade->callForRef(LuaTableFacade::Function, plainForms, word));
       const int top = lua_gettop(L);
       if (answer->pushTable()) readPlainForms(L, lua_gettop(L));
       lua_settop(L, top);
