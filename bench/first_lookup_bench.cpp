@@ -27,8 +27,8 @@
 
 #include "corpus/corpus_ready.h"
 #include "corpus/corpus_tables.h"
+#include "corpus/dict_update.h"
 #include "dicts/base_dict_compiler.h"
-#include "support/prepared_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "search/dict_search.h"
 #include "search/dict_search_jmdict.h"
@@ -43,12 +43,9 @@
 #include "support/data_file.h"
 #include "support/folder_settings.h"
 #include "support/jmdict_xml_corpus.h"
+#include "support/prepared_compiler.h"
 #include "support/unidic_lexicon.h"
 #include "tinylog/tinylog.h"
-
-namespace DictManagement {
-CompileStatus updateDictionaryDetailed(BaseDictCompiler&, bool);
-}
 
 namespace {
 

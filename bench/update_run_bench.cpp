@@ -18,18 +18,15 @@
 #include <vector>
 
 #include "corpus/corpus_tables.h"
+#include "corpus/dict_update.h"
 #include "dicts/base_dict_compiler.h"
-#include "support/prepared_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "settings/paths.h"
 #include "support/data_file.h"
 #include "support/jmdict_xml_corpus.h"
+#include "support/prepared_compiler.h"
 #include "support/settings_env.h"
 #include "support/unidic_lexicon.h"
-
-namespace DictManagement {
-CompileStatus updateDictionaryDetailed(BaseDictCompiler&, bool);
-}
 
 namespace {
 

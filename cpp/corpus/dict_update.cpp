@@ -17,6 +17,7 @@
 #include "corpus/corpus_open.h"
 #include "corpus/corpus_ready.h"
 #include "corpus/dict_registry.h"
+#include "corpus/dict_update.h"
 #include "corpus/update_cancellation.h"
 #include "corpus/xml_helper.h"
 #include "dicts/dict_mgmt.h"

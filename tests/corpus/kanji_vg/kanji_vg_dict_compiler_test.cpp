@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "corpus/corpus_access_point.h"
+#include "corpus/dict_update.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/kanji_vg_dict_compiler_dom.h"
 #include "dicts/kanji_vg_dict_compiler_v2.h"
@@ -33,10 +34,6 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "tinylog/tinylog.h"
-
-namespace DictManagement {
-CompileStatus updateDictionaryDetailed(BaseDictCompiler&, bool);
-}
 
 namespace {
 
