@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,11 +39,9 @@
 #include "settings/paths.h"
 #include "support/bench_folder.h"
 #include "support/child_step.h"
-#include "support/data_file.h"
 #include "support/folder_settings.h"
-#include "support/jmdict_xml_corpus.h"
 #include "support/prepared_compiler.h"
-#include "support/unidic_lexicon.h"
+#include "support/update_sources.h"
 #include "tinylog/tinylog.h"
 
 namespace {
@@ -75,16 +72,7 @@ struct Fixture {
     tinylog::enable(tinylog::warning);
     velra_bench::settingsInFolder(folder);
     Settings::setDatabasePathOverrides(main, folder.file("user"));
-    const std::set<std::string> words = ci() ? std::set<std::string>{"日本", "食べる", "飲む", "猫", "学生", "ありがとう"}
-                                             : std::set<std::string>{};
-    velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), jmdict, words);
-    {
-      SQLite::Database db(unidic, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-      db.exec(createTableSql(Table::UniDic, false));
-      velra_test::loadUniDicLexicon(db, ci() ? std::set<std::string>{"日本", "食べる", "猫", "を", "は"}
-                                             : std::set<std::string>{});
-    }
+    velra_bench::writeUpdateSources(jmdict, unidic);
     if (!updateRun()) throw std::runtime_error("the update run failed");
     if (const char* path = std::getenv("VELRA_BENCH_CORPUS"); path && *path) {
       fs::copy_file(path, copied);

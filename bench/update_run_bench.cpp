@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,11 +21,9 @@
 #include "dicts/base_dict_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "settings/paths.h"
-#include "support/data_file.h"
-#include "support/jmdict_xml_corpus.h"
 #include "support/prepared_compiler.h"
 #include "support/settings_env.h"
-#include "support/unidic_lexicon.h"
+#include "support/update_sources.h"
 
 namespace {
 
@@ -59,16 +56,7 @@ struct Prepared {
   double jmdictMb = 0, unidicMb = 0;
 
   Prepared() {
-    const std::set<std::string> words =
-        ci() ? std::set<std::string>{"日本", "食べる", "飲む", "猫", "学生", "ありがとう"} : std::set<std::string>{};
-    velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), jmdict, words);
-    {
-      SQLite::Database db(unidic, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-      db.exec(createTableSql(Table::UniDic, false));
-      velra_test::loadUniDicLexicon(db, ci() ? std::set<std::string>{"日本", "食べる", "猫", "を", "は"}
-                                             : std::set<std::string>{});
-    }
+    velra_bench::writeUpdateSources(jmdict, unidic);
     jmdictMb = static_cast<double>(fs::file_size(jmdict)) / 1e6;
     unidicMb = static_cast<double>(fs::file_size(unidic)) / 1e6;
   }
