@@ -91,15 +91,39 @@ local function accidentalEntry(te)
   return te .. "ちゃう"
 end
 
-local function suffixTable(row)
-  local table_ = {}
-  for _, entry in ipairs(formEntries) do
-    local name, column, tail = entry[1], entry[2], entry[3]
-    if tail == nil then table_[name] = accidentalEntry(row[column])
-    else table_[name] = row[column] .. tail end
+-- Every instance gets its own table, but its entries depend only on the row
+-- and the override: they are worked out once per pair, and one constructor
+-- generated from formEntries sizes each table at once instead of growing it.
+local entryValues = {}
+local function valuesOf(row, override)
+  local byOverride = entryValues[row]
+  if byOverride == nil then
+    byOverride = {}
+    entryValues[row] = byOverride
   end
-  return table_
+  local key = override or row
+  local values = byOverride[key]
+  if values ~= nil then return values end
+  local perWord = row
+  if override then
+    perWord = setmetatable({ te = override.te, ta = override.ta }, { __index = row })
+  end
+  values = {}
+  for i, entry in ipairs(formEntries) do
+    local column, tail = entry[2], entry[3]
+    if tail == nil then values[i] = accidentalEntry(perWord[column])
+    else values[i] = perWord[column] .. tail end
+  end
+  byOverride[key] = values
+  return values
 end
+
+local constructorFields = {}
+for i, entry in ipairs(formEntries) do constructorFields[i] = string.format("[%q] = v[%d]", entry[1], i) end
+local newSuffixTable = assert(load("local v = ... return { " .. table.concat(constructorFields, ", ") .. " }",
+                                   "=godan suffix table", "t"))
+
+local function suffixTable(row, override) return newSuffixTable(valuesOf(row, override)) end
 
 for _, entry in ipairs(formEntries) do
   local name = entry[1]
@@ -233,11 +257,7 @@ function GodanInflector:new(word)
   local texts, confirmed = classTexts(word)
   local special = specialClassOf(texts)
   local override = teTaOverrides[word] or (special and special.row)
-  local perWord = row
-  if override then
-    perWord = setmetatable({ te = override.te, ta = override.ta }, { __index = row })
-  end
-  local suffixes = suffixTable(perWord)
+  local suffixes = suffixTable(row, override)
   if special and special.entries then
     for name, entry in pairs(special.entries) do suffixes[name] = entry end
   end
