@@ -1,5 +1,7 @@
 #include "grammar/stemmer.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <utility>
 
@@ -104,8 +106,9 @@ struct BaseStemmer::Impl {
   void clear();
   void readPlainForms(lua_State* L, int table);
   // Most callers want the forms only: the details, many small records, are
-  // read from the held answer when first asked for.
-  void readDetails() const;
+  // read from the held answer when first asked for, one list at a time.
+  enum DetailList : std::size_t { Ichidan, Godan, Irregular, Chains, DetailListCount };
+  const std::vector<PlainFormDetail>& details(DetailList which) const;
 
   std::unique_ptr<LuaTableFacade> facade;
   std::string word;
@@ -117,11 +120,9 @@ struct BaseStemmer::Impl {
   std::vector<std::string> godanPlainForms;
   std::vector<std::string> irregularPlainForms;
   std::vector<std::string> allPlainForms;
-  mutable std::unique_ptr<RegistryRef> answer;  // held until the details are read
-  mutable std::vector<PlainFormDetail> ichidanDetails;
-  mutable std::vector<PlainFormDetail> godanDetails;
-  mutable std::vector<PlainFormDetail> irregularDetails;
-  mutable std::vector<PlainFormDetail> chainDetails;
+  mutable std::unique_ptr<RegistryRef> answer;  // held until every list is read
+  mutable std::array<std::vector<PlainFormDetail>, DetailListCount> detailLists;
+  mutable std::array<bool, DetailListCount> detailListRead{};
   std::string bestPlainForm;
 };
 
@@ -135,10 +136,8 @@ void BaseStemmer::Impl::clear() {
   irregularPlainForms.clear();
   allPlainForms.clear();
   answer.reset();
-  ichidanDetails.clear();
-  godanDetails.clear();
-  irregularDetails.clear();
-  chainDetails.clear();
+  for (auto& list : detailLists) list.clear();
+  detailListRead.fill(false);
   bestPlainForm.clear();
 }
 
@@ -149,23 +148,20 @@ void BaseStemmer::Impl::readPlainForms(lua_State* L, int table) {
   allPlainForms = luaStringArrayField(L, table, "all");
 }
 
-void BaseStemmer::Impl::readDetails() const {
+const std::vector<PlainFormDetail>& BaseStemmer::Impl::details(DetailList which) const {
+  static constexpr const char* kFields[DetailListCount] = {"ichidan", "godan", "irregular", "chains"};
   std::lock_guard lock(context().mutex);
-  if (!answer) return;
+  if (!answer || detailListRead[which]) return detailLists[which];
   lua_State* L = context().getLuaState();
   const int top = lua_gettop(L);
   if (answer->pushTable()) {
     lua_getfield(L, -1, "details");
-    if (lua_istable(L, -1)) {
-      const int details = lua_gettop(L);
-      readPlainFormDetails(L, details, "ichidan", ichidanDetails);
-      readPlainFormDetails(L, details, "godan", godanDetails);
-      readPlainFormDetails(L, details, "irregular", irregularDetails);
-      readPlainFormDetails(L, details, "chains", chainDetails);
-    }
+    if (lua_istable(L, -1)) readPlainFormDetails(L, lua_gettop(L), kFields[which], detailLists[which]);
   }
   lua_settop(L, top);
-  answer.reset();
+  detailListRead[which] = true;
+  if (std::all_of(detailListRead.begin(), detailListRead.end(), [](bool read) { return read; })) answer.reset();
+  return detailLists[which];
 }
 
 void BaseStemmer::Impl::setWord(std::string newWord) {
@@ -240,22 +236,10 @@ std::vector<std::string> BaseStemmer::possiblePos() const { return impl->possibl
 std::vector<std::string> BaseStemmer::ichidanPlainForms() const { return impl->ichidanPlainForms; }
 std::vector<std::string> BaseStemmer::godanPlainForms() const { return impl->godanPlainForms; }
 std::vector<std::string> BaseStemmer::irregularPlainForms() const { return impl->irregularPlainForms; }
-std::vector<PlainFormDetail> BaseStemmer::ichidanDetails() const {
-  impl->readDetails();
-  return impl->ichidanDetails;
-}
-std::vector<PlainFormDetail> BaseStemmer::godanDetails() const {
-  impl->readDetails();
-  return impl->godanDetails;
-}
-std::vector<PlainFormDetail> BaseStemmer::irregularDetails() const {
-  impl->readDetails();
-  return impl->irregularDetails;
-}
-std::vector<PlainFormDetail> BaseStemmer::chainDetails() const {
-  impl->readDetails();
-  return impl->chainDetails;
-}
+std::vector<PlainFormDetail> BaseStemmer::ichidanDetails() const { return impl->details(Impl::Ichidan); }
+std::vector<PlainFormDetail> BaseStemmer::godanDetails() const { return impl->details(Impl::Godan); }
+std::vector<PlainFormDetail> BaseStemmer::irregularDetails() const { return impl->details(Impl::Irregular); }
+std::vector<PlainFormDetail> BaseStemmer::chainDetails() const { return impl->details(Impl::Chains); }
 
 std::string BaseStemmer::stemIfInflected() const {
   if (impl->word.empty()) return "";

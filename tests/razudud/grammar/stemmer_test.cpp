@@ -165,20 +165,25 @@ TEST_F(StemmerTest, MovesTakeOverTheResults) {
   EXPECT_EQ(third.String(), "食べる");
 }
 
-// Details are read when first asked for: by then the module has stemmed other
-// words and a script may have edited its own copy of the answer.
+// Details are read list by list when first asked for: by then the module has
+// stemmed other words and a script may have edited its own copy of the answer.
 TEST_F(StemmerTest, DetailsAskedForLaterAreThoseOfTheWord) {
+  const std::string edit = "local r = require('Stemmer').getPlainForms('食べませんでした')\n"
+                           "r.details.chains[7].base = 'edited'; r.details.ichidan[1].base = 'edited'";
   Grammar::Stemmer first("食べませんでした");
   Grammar::Stemmer second("帰った");
-  ASSERT_EQ(velra_test::runLua("local r = require('Stemmer').getPlainForms('食べませんでした')\n"
-                               "r.details.chains[7].base = 'edited'; r.details.ichidan[1].base = 'edited'"),
-            "");
+  ASSERT_EQ(velra_test::runLua(edit), "");
   Grammar::Stemmer moved(std::move(first));
   const auto chains = moved.chainDetails();
   ASSERT_EQ(chains.size(), 8u);
   EXPECT_EQ(chains[6].base, "食べる");
   EXPECT_THAT(chains[6].ids, ElementsAre("masendeshita", "masu"));
-  for (const auto& detail : moved.ichidanDetails()) EXPECT_NE(detail.base, "edited");
+  // The other lists are still unread: more stemming and edits in between.
+  Grammar::Stemmer third("読んだ");
+  ASSERT_EQ(velra_test::runLua(edit), "");
+  const auto ichidan = moved.ichidanDetails();
+  EXPECT_FALSE(ichidan.empty());
+  for (const auto& detail : ichidan) EXPECT_NE(detail.base, "edited");
   EXPECT_EQ(moved.chainDetails().size(), 8u);  // asked twice, the same
   bool reachesKaeru = false;
   for (const auto& detail : second.godanDetails()) reachesKaeru = reachesKaeru || detail.base == "帰る";
