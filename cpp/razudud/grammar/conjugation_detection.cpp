@@ -86,15 +86,16 @@ std::optional<ConjugationInfo> matchRow(const std::vector<Impl::GeneratedForm>& 
 
 void Impl::applyConjugationDetection(const Grammar::Stemmer& stemmer, const std::string& word,
                                      WordAnalysisResult& result) const {
+  BaseForms forms(result.dictionary_form, result.pos);
   std::optional<ConjugationInfo> c = conjugationFromStemmer(stemmer, result.dictionary_form, result.pos);
-  if (!c) c = detectConjugation(word, result.dictionary_form, result.pos);
+  if (!c) c = detectConjugation(word, forms);
   if (!c) c = conjugationFromChains(stemmer, result.dictionary_form, result.pos);
   result.conjugation = c;
   if (!c && !word.empty() && word != result.dictionary_form) {
     VLOG_WARN("WordAnalyzer::analyze - unrecognized conjugation for '{}' (base '{}')\n", word, result.dictionary_form);
     appendNote(result, "This conjugation form could not be identified");
   }
-  result.conjugation_table = generateConjugationTable(result.dictionary_form, result.pos);
+  result.conjugation_table = generateConjugationTable(forms);
 }
 
 std::optional<ConjugationInfo> Impl::conjugationFromStemmer(const Grammar::Stemmer& stemmer, const std::string& base,
@@ -121,11 +122,18 @@ std::optional<ConjugationInfo> Impl::conjugationFromStemmer(const Grammar::Stemm
 
 std::optional<ConjugationInfo> Impl::detectConjugation(const std::string& word, const std::string& base,
                                                        const std::string& pos) const {
+  BaseForms forms(base, pos);
+  return detectConjugation(word, forms);
+}
+
+std::optional<ConjugationInfo> Impl::detectConjugation(const std::string& word, BaseForms& forms) const {
+  const std::string& base = forms.base;
+  const std::string& pos = forms.pos;
   VLOG_DEBUG("WordAnalyzer::detectConjugation - input='{}' dictForm='{}' pos='{}'\n", word, base, pos);
   const std::string p = toLowerAscii(pos);
-  std::unique_ptr<BaseInflector> inflector = createInflectorForPos(pos, base);
+  BaseInflector* inflector = inflectorOf(forms);
   if (contains(p, "i-adjective")) {
-    if (auto hit = matchRow(buildIAdjectiveFallback(base), word,
+    if (auto hit = matchRow(iAdjectiveRowsOf(forms), word,
                             "WordAnalyzer::detectConjugation - matched i-adjective fallback form '{}'\n"))
       return hit;
   }
@@ -137,10 +145,10 @@ std::optional<ConjugationInfo> Impl::detectConjugation(const std::string& word, 
   try {
     if (contains(p, "verb")) {
       VLOG_DEBUG("WordAnalyzer::detectConjugation - building verb conjugations for '{}'\n", base);
-      rows = buildVerbDetectionRows(*inflector, base);
+      rows = buildVerbDetectionRows(forms, *inflector);
     } else if (contains(p, "adjective")) {
       VLOG_DEBUG("WordAnalyzer::detectConjugation - building adjective conjugations for '{}'\n", base);
-      rows = buildAdjectiveConjugations(*inflector, base);
+      rows = sharedRowsOf(forms, *inflector);
     } else {
       VLOG_DEBUG("WordAnalyzer::detectConjugation - POS '{}' is not verb or adjective, skipping\n", pos);
       return std::nullopt;

@@ -149,11 +149,31 @@ std::vector<Impl::GeneratedForm> Impl::buildVerbConjugations(BaseInflector& infl
   return rows;
 }
 
-std::vector<Impl::GeneratedForm> Impl::buildVerbDetectionRows(BaseInflector& inflector,
-                                                              const std::string& base) const {
-  std::vector<GeneratedForm> rows = buildVerbConjugations(inflector, base);
-  appendRows(rows, inflector, base, kVerbDetectionRows);
+std::vector<Impl::GeneratedForm> Impl::buildVerbDetectionRows(BaseForms& forms, BaseInflector& inflector) const {
+  std::vector<GeneratedForm> rows = sharedRowsOf(forms, inflector);
+  appendRows(rows, inflector, forms.base, kVerbDetectionRows);
   return rows;
+}
+
+BaseInflector* Impl::inflectorOf(BaseForms& forms) const {
+  if (!forms.inflectorMade) {
+    forms.inflector = createInflectorForPos(forms.pos, forms.base);
+    forms.inflectorMade = true;
+  }
+  return forms.inflector.get();
+}
+
+const std::vector<Impl::GeneratedForm>& Impl::sharedRowsOf(BaseForms& forms, BaseInflector& inflector) const {
+  if (!forms.sharedRows) {
+    forms.sharedRows = contains(toLowerAscii(forms.pos), "verb") ? buildVerbConjugations(inflector, forms.base)
+                                                                 : buildAdjectiveConjugations(inflector, forms.base);
+  }
+  return *forms.sharedRows;
+}
+
+const std::vector<Impl::GeneratedForm>& Impl::iAdjectiveRowsOf(BaseForms& forms) const {
+  if (!forms.iAdjectiveRows) forms.iAdjectiveRows = buildIAdjectiveFallback(forms.base);
+  return *forms.iAdjectiveRows;
 }
 
 std::vector<Impl::GeneratedForm> Impl::buildAdjectiveConjugations(BaseInflector& inflector,
@@ -181,24 +201,30 @@ std::string Impl::relabelFormForDisplay(const std::string& label, bool adjective
 
 std::vector<ConjugationTableEntry> Impl::generateConjugationTable(const std::string& base,
                                                                   const std::string& pos) const {
-  if (isNonConjugatingPos(pos) || base.empty()) return {};
-  const std::string p = toLowerAscii(pos);
+  BaseForms forms(base, pos);
+  return generateConjugationTable(forms);
+}
+
+std::vector<ConjugationTableEntry> Impl::generateConjugationTable(BaseForms& forms) const {
+  const std::string& base = forms.base;
+  if (isNonConjugatingPos(forms.pos) || base.empty()) return {};
+  const std::string p = toLowerAscii(forms.pos);
   try {
     std::vector<GeneratedForm> rows;
     if (contains(p, "verb")) {
-      std::unique_ptr<BaseInflector> inflector = createInflectorForPos(pos, base);
+      BaseInflector* inflector = inflectorOf(forms);
       if (!inflector) {
         VLOG_DEBUG("WordAnalyzer::generateConjugationTable - no inflector for verb '{}'\n", base);
         return {};
       }
-      rows = buildVerbConjugations(*inflector, base);
+      rows = sharedRowsOf(forms, *inflector);
       appendRows(rows, *inflector, base, kVerbExtraRows);
     } else if (contains(p, "i-adjective")) {
-      rows = buildIAdjectiveFallback(base);
+      rows = iAdjectiveRowsOf(forms);
     } else if (contains(p, "adjective")) {
-      std::unique_ptr<BaseInflector> inflector = createInflectorForPos(pos, base);
+      BaseInflector* inflector = inflectorOf(forms);
       if (!inflector) return {};
-      rows = buildAdjectiveConjugations(*inflector, base);
+      rows = sharedRowsOf(forms, *inflector);
       appendRows(rows, *inflector, base, kAdjectiveExtraRows);
     } else {
       return {};

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grammar/construction_finder.h"
@@ -105,11 +106,32 @@ struct WordAnalyzer::Impl {
   int scoreUniDicEntry(const Candidate& candidate, const Search::UniDicEntry& entry) const;
   int scoreJmdictPos(const Candidate& candidate, const std::string& pos) const;
 
+  // One dictionary form's inflector and generated rows, each made at most
+  // once for the detection and the table of one result: making an inflector
+  // asks the dictionary, and every form is a call into Lua.
+  struct BaseForms {
+    BaseForms(std::string base, std::string pos) : base(std::move(base)), pos(std::move(pos)) {}
+    const std::string base;
+    const std::string pos;
+    bool inflectorMade = false;
+    std::unique_ptr<BaseInflector> inflector;
+    std::optional<std::vector<GeneratedForm>> sharedRows;
+    std::optional<std::vector<GeneratedForm>> iAdjectiveRows;
+  };
+  // createInflectorForPos(pos, base), made once; null when none applies.
+  BaseInflector* inflectorOf(BaseForms& forms) const;
+  // The rows that detection and the table both start from, with that
+  // inflector (buildVerbConjugations for a verb, else
+  // buildAdjectiveConjugations), and buildIAdjectiveFallback's.
+  const std::vector<GeneratedForm>& sharedRowsOf(BaseForms& forms, BaseInflector& inflector) const;
+  const std::vector<GeneratedForm>& iAdjectiveRowsOf(BaseForms& forms) const;
+
   // Conjugation table.
   std::vector<ConjugationTableEntry> generateConjugationTable(const std::string& base, const std::string& pos) const;
+  std::vector<ConjugationTableEntry> generateConjugationTable(BaseForms& forms) const;
   std::vector<GeneratedForm> buildVerbConjugations(BaseInflector& inflector, const std::string& base) const;
   // The table's verb rows and the imperative and volitional, for detection.
-  std::vector<GeneratedForm> buildVerbDetectionRows(BaseInflector& inflector, const std::string& base) const;
+  std::vector<GeneratedForm> buildVerbDetectionRows(BaseForms& forms, BaseInflector& inflector) const;
   std::vector<GeneratedForm> buildAdjectiveConjugations(BaseInflector& inflector, const std::string& base) const;
   std::vector<GeneratedForm> buildIAdjectiveFallback(const std::string& base) const;
   std::unique_ptr<BaseInflector> createInflectorForPos(const std::string& pos, const std::string& word) const;
@@ -122,6 +144,7 @@ struct WordAnalyzer::Impl {
                                                         const std::string& pos) const;
   std::optional<ConjugationInfo> detectConjugation(const std::string& word, const std::string& base,
                                                    const std::string& pos) const;
+  std::optional<ConjugationInfo> detectConjugation(const std::string& word, BaseForms& forms) const;
   // Prefers, among the chains that reach base, one whose class agrees with
   // pos (an empty pos: the first).
   std::optional<ConjugationInfo> conjugationFromChains(const Grammar::Stemmer& stemmer, const std::string& base,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "grammar/stemmer.h"
@@ -144,6 +145,40 @@ TEST_F(Conjugation, DetectionFromTheStemmersEvidence) {
     EXPECT_EQ(i.tense + "/" + i.polarity + "/" + i.formality + "/" + i.form_type, c.info);
     EXPECT_EQ(result.note, "");
     EXPECT_FALSE(result.conjugation_table.empty());
+  }
+}
+
+// Detection by generation and the table of one result share one inflector
+// (each asks the dictionary) and the rows they have in common; the table is
+// the one the base and part of speech give alone.
+TEST_F(Conjugation, DetectionAndTableMakeOneInflector) {
+  const Impl analysis = impl();
+  struct Case {
+    const char* word;
+    const char* base;
+    const char* pos;
+    const char* made;  // the log line of the inflector's making
+    const char* form_type;
+  } cases[] = {
+      {"帰る", "帰る", "Godan verb", "creating inflector for '帰る' (Godan verb)", "dictionary form"},
+      {"高かった", "高い", "I-adjective", "creating inflector for '高い' (i-adjective)", "plain past"},
+      {"綺麗だった", "綺麗", "Na-adjective", "creating inflector for '綺麗' (Na-adjective)", "plain past"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Grammar::Stemmer stemmer(c.word);
+    Grammar::WordAnalysisResult result = resultFor(c.base, c.pos);
+    const auto alone = analysis.generateConjugationTable(c.base, c.pos);
+    tinylog::Capture capture;
+    analysis.applyConjugationDetection(stemmer, c.word, result);
+    const auto texts = capture.texts(tinylog::debug);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.find(c.made) != std::string::npos; }),
+              1);
+    ASSERT_TRUE(result.conjugation.has_value());
+    EXPECT_EQ(result.conjugation->form_type, c.form_type);
+    EXPECT_EQ(table(result.conjugation_table, true), table(alone, true));
+    EXPECT_EQ(table(result.conjugation_table, false), table(alone, false));
   }
 }
 
