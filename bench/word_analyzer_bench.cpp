@@ -3,10 +3,11 @@
 // from one Lua loop (median), and Constructions.find alone (median), next to
 // the floor measured in the same run: raw prepared SQLite queries for each
 // word's candidates (ids by written form and reading, parts of speech, the
-// UniDic rows of the surface); the analyzer and analyzeWord also show their
-// ratio to a floor pass run right after them, and the target ratio. With CI
-// set: 200 words and the UniDic rows of the words only. Warnings and errors
-// only are logged.
+// UniDic rows of the surface). The analyzer and analyzeWord run three passes,
+// each word's floor queries timed right after it, and show their ratio to
+// that floor and to three floor passes run right after them (the ratio the
+// target holds), and the target ratio. With CI set: 200 words and the UniDic
+// rows of the words only. Warnings and errors only are logged.
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,61 +67,107 @@ Fixture& fixture() {
 // median word within this many floors.
 constexpr double kTargetRatio = 4;
 
-// One pass of the floor's queries; the time of each word.
-std::vector<double> floorPass(Fixture& f) {
-  SQLite::Statement byKanji(*f.raw, velra_bench::kIdsByKanjiSql);
-  SQLite::Statement byReading(*f.raw, velra_bench::kIdsByReadingSql);
-  SQLite::Statement pos(*f.raw, velra_bench::kPartsOfSpeechSql);
-  SQLite::Statement unidic(*f.raw, "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?");
-  std::vector<double> times;
-  for (const auto& list : f.candidates) {
+// The caches of the analyzer and the searches fill and empty as a pass goes,
+// and this machine's speed moves from second to second: three passes, each
+// word also timed next to its floor, so that both meet the same moment; the
+// target is held to three passes of the floor alone run right after.
+constexpr int kPasses = 3;
+
+// The floor's queries for one word's candidates.
+class FloorQueries {
+ public:
+  explicit FloorQueries(SQLite::Database& db)
+      : byKanji(db, velra_bench::kIdsByKanjiSql),
+        byReading(db, velra_bench::kIdsByReadingSql),
+        pos(db, velra_bench::kPartsOfSpeechSql),
+        unidic(db, "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?") {}
+
+  // The microseconds of one word's queries.
+  double run(const std::vector<std::string>& candidates) {
     const auto t = Clock::now();
-    for (const std::string& candidate : list) {
+    for (const std::string& candidate : candidates) {
       for (SQLite::Statement* ids : {&byKanji, &byReading}) velra_bench::readPartsOfSpeech(*ids, pos, candidate);
       unidic.reset();
       unidic.bind(1, candidate);
       while (unidic.executeStep()) benchmark::DoNotOptimize(unidic.getColumn(1).getText());
     }
-    times.push_back(velra_bench::microseconds(Clock::now() - t));
+    return velra_bench::microseconds(Clock::now() - t);
   }
+
+ private:
+  SQLite::Statement byKanji, byReading, pos, unidic;
+};
+
+// Passes of the floor alone; the time of each word.
+std::vector<double> floorPasses(Fixture& f, int passes) {
+  FloorQueries floor(*f.raw);
+  std::vector<double> times;
+  for (int pass = 0; pass < passes; ++pass)
+    for (const auto& list : f.candidates) times.push_back(floor.run(list));
   return times;
 }
 
-// The median against a floor pass run right after the timed one.
-void setRatioCounters(benchmark::State& state, Fixture& f, double median) {
-  const double floor = quantile(floorPass(f), 0.5);
+// The median against the floor timed next to each word and against floor
+// passes run right after the timed ones.
+void setRatioCounters(benchmark::State& state, Fixture& f, double median, double interleavedFloor) {
+  const double floor = quantile(floorPasses(f, kPasses), 0.5);
   state.counters["floor_median_us"] = floor;
   state.counters["ratio_to_floor"] = floor > 0 ? median / floor : 0;
+  state.counters["interleaved_floor_median_us"] = interleavedFloor;
+  state.counters["ratio_to_interleaved_floor"] = interleavedFloor > 0 ? median / interleavedFloor : 0;
   state.counters["target_ratio"] = kTargetRatio;
+}
+
+// Lua's _benchFloor(i): the floor's queries for word i, so that a Lua loop
+// times them next to the word.
+int benchFloor(lua_State* L) {
+  auto* floor = static_cast<FloorQueries*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const lua_Integer i = luaL_checkinteger(L, 1);
+  floor->run(fixture().candidates.at(static_cast<std::size_t>(i - 1)));
+  return 0;
 }
 
 void BM_AnalyzerReused(benchmark::State& state) {
   Fixture& f = fixture();
   Grammar::WordAnalyzer analyzer;
-  std::vector<double> times;
+  FloorQueries floor(*f.raw);
+  std::vector<double> times, floorTimes;
   for (auto _ : state) {
     times.clear();
-    for (const std::string& word : f.words) {
-      const auto t = Clock::now();
-      benchmark::DoNotOptimize(analyzer.analyze(word));
-      times.push_back(velra_bench::microseconds(Clock::now() - t));
-    }
+    floorTimes.clear();
+    for (int pass = 0; pass < kPasses; ++pass)
+      for (std::size_t i = 0; i < f.words.size(); ++i) {
+        const auto t = Clock::now();
+        benchmark::DoNotOptimize(analyzer.analyze(f.words[i]));
+        times.push_back(velra_bench::microseconds(Clock::now() - t));
+        floorTimes.push_back(floor.run(f.candidates[i]));
+      }
   }
   state.counters["words"] = double(f.words.size());
   state.counters["median_us"] = quantile(times, 0.5);
   state.counters["p95_us"] = quantile(times, 0.95);
-  setRatioCounters(state, f, quantile(times, 0.5));
+  setRatioCounters(state, f, quantile(times, 0.5), quantile(floorTimes, 0.5));
 }
 
 void BM_AnalyzeWordFromLua(benchmark::State& state) {
   Fixture& f = fixture();
+  FloorQueries floor(*f.raw);
+  {
+    std::lock_guard lock(LuaScripting::LuaContextManager::getInstance().mutex);
+    lua_pushlightuserdata(f.L, &floor);
+    lua_pushcclosure(f.L, benchFloor, 1);
+    lua_setglobal(f.L, "_benchFloor");
+  }
   velra_bench::runChunk(f.L,
-                        "function _benchAnalyze()\n"
-                        "  local times, clock = {}, os.clock\n"
-                        "  for i, w in ipairs(_benchWords) do\n"
-                        "    local t = clock(); Grammar.analyzeWord(w); times[i] = clock() - t\n"
+                        "function _benchAnalyze(passes)\n"
+                        "  local times, floorTimes, clock = {}, {}, os.clock\n"
+                        "  for _ = 1, passes do\n"
+                        "    for i, w in ipairs(_benchWords) do\n"
+                        "      local t = clock(); Grammar.analyzeWord(w); times[#times + 1] = clock() - t\n"
+                        "      t = clock(); _benchFloor(i); floorTimes[#floorTimes + 1] = clock() - t\n"
+                        "    end\n"
                         "  end\n"
-                        "  _benchTimes = times\n"
+                        "  _benchTimes, _benchFloorTimes = times, floorTimes\n"
                         "end\n"
                         "function _benchFind()\n"
                         "  local times, clock, find = {}, os.clock, require('Constructions').find\n"
@@ -128,17 +176,18 @@ void BM_AnalyzeWordFromLua(benchmark::State& state) {
                         "  end\n"
                         "  _benchTimes = times\n"
                         "end");
-  const char* run = state.range(0) ? "_benchFind()" : "_benchAnalyze()";
+  const std::string run = state.range(0) ? "_benchFind()" : "_benchAnalyze(" + std::to_string(kPasses) + ")";
   for (auto _ : state) velra_bench::runChunk(f.L, run);
   const double median = velra_bench::quantileOf(f.L, "_benchTimes", 0.5) * 1e6;
   state.counters["median_us"] = median;
-  if (state.range(0) == 0) setRatioCounters(state, f, median);
+  if (state.range(0) == 0)
+    setRatioCounters(state, f, median, velra_bench::quantileOf(f.L, "_benchFloorTimes", 0.5) * 1e6);
 }
 
 void BM_RawSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<double> times;
-  for (auto _ : state) times = floorPass(f);
+  for (auto _ : state) times = floorPasses(f, 1);
   state.counters["median_us"] = quantile(times, 0.5);
 }
 
