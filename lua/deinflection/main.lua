@@ -167,9 +167,11 @@ for _, transform in ipairs(transforms) do
   end
 end
 
-local function conditionsMatch(current, condIn)
-  return current == 0 or (current & condIn) ~= 0
-end
+-- Each rule's input conditions by position. A state passes a rule when it is
+-- 0 (the text as given) or shares a flag with them; the inner loop below
+-- tests that inline, since a call per rule costs more than the test.
+local condInAt = {}
+for at, entry in ipairs(allRules) do condInAt[at] = entry.rule.cond_in end
 
 -- The positions, in table order, of the rules whose ending the text ends
 -- with and whose input conditions the state passes: the first n entries of
@@ -184,7 +186,7 @@ local function matchingRules(text, conditions)
     if positions then
       for i = 1, #positions do
         local at = positions[i]
-        if conditionsMatch(conditions, allRules[at].rule.cond_in) then
+        if conditions == 0 or (conditions & condInAt[at]) ~= 0 then
           n = n + 1
           found[n] = at
         end
