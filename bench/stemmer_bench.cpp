@@ -71,44 +71,15 @@ constexpr double kTargetRatio = 5;
 // three passes of the floor alone.
 constexpr int kSteadyPasses = 3;
 
-// The floor's queries for one word's candidates.
-class FloorQueries {
- public:
-  explicit FloorQueries(SQLite::Database& db)
-      : byKanji(db, velra_bench::kIdsByKanjiSql),
-        byReading(db, velra_bench::kIdsByReadingSql),
-        pos(db, velra_bench::kPartsOfSpeechSql),
-        cost(db, "SELECT MIN(cost) FROM UniDic WHERE surface=?") {}
-
-  // The microseconds of one word's queries.
-  double run(const std::vector<std::string>& candidates) {
-    const auto t = Clock::now();
-    for (const std::string& candidate : candidates) {
-      int asked = 0;
-      for (SQLite::Statement* ids : {&byKanji, &byReading})
-        asked += velra_bench::readPartsOfSpeech(*ids, pos, candidate, 8 - asked);
-      cost.reset();
-      cost.bind(1, candidate);
-      if (cost.executeStep()) benchmark::DoNotOptimize(cost.getColumn(0).getInt64());
-    }
-    return microseconds(Clock::now() - t);
-  }
-
- private:
-  SQLite::Statement byKanji, byReading, pos, cost;
-};
-
-// One pass of the floor's queries; the time of each word.
-std::vector<double> floorPass(Fixture& f) {
-  FloorQueries floor(*f.raw);
-  std::vector<double> times;
-  for (const auto& list : f.candidates) times.push_back(floor.run(list));
-  return times;
+// The floor's queries for one word's candidates: at most 8 entries, as the
+// stemmer checks, and the cheapest UniDic cost of each.
+velra_bench::CandidateFloor floorQueries(Fixture& f) {
+  return velra_bench::CandidateFloor(*f.raw, "SELECT MIN(cost) FROM UniDic WHERE surface=?", 8);
 }
 
 void BM_StemmerSteadyState(benchmark::State& state) {
   Fixture& f = fixture();
-  FloorQueries floorQueries(*f.raw);
+  velra_bench::CandidateFloor floor = floorQueries(f);
   std::vector<double> times, floorTimes;
   for (auto _ : state) {
     times.clear();
@@ -119,23 +90,18 @@ void BM_StemmerSteadyState(benchmark::State& state) {
         Grammar::Stemmer stemmer(f.words[i]);
         benchmark::DoNotOptimize(stemmer.String());
         times.push_back(microseconds(Clock::now() - t));
-        floorTimes.push_back(floorQueries.run(f.candidates[i]));
+        floorTimes.push_back(floor.run(f.candidates[i]));
       }
   }
   const double median = quantile(times, 0.5);
   const double interleaved = quantile(floorTimes, 0.5);
   // The floor on its own, its statements hot in every cache, as it was
   // first measured: the ratio the target is held to.
-  floorTimes.clear();
-  for (int pass = 0; pass < kSteadyPasses; ++pass) {
-    const std::vector<double> one = floorPass(f);
-    floorTimes.insert(floorTimes.end(), one.begin(), one.end());
-  }
-  const double floor = quantile(floorTimes, 0.5);
+  const double floorMedian = quantile(floorQueries(f).passes(f.candidates, kSteadyPasses), 0.5);
   state.counters["words"] = double(f.words.size());
   state.counters["median_us"] = median;
-  state.counters["floor_median_us"] = floor;
-  state.counters["ratio_to_floor"] = floor > 0 ? median / floor : 0;
+  state.counters["floor_median_us"] = floorMedian;
+  state.counters["ratio_to_floor"] = floorMedian > 0 ? median / floorMedian : 0;
   state.counters["interleaved_floor_median_us"] = interleaved;
   state.counters["ratio_to_interleaved_floor"] = interleaved > 0 ? median / interleaved : 0;
   state.counters["target_ratio"] = kTargetRatio;
@@ -146,7 +112,7 @@ void BM_StemmerSteadyState(benchmark::State& state) {
 void BM_RawSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<double> times;
-  for (auto _ : state) times = floorPass(f);
+  for (auto _ : state) times = floorQueries(f).passes(f.candidates, 1);
   state.counters["median_us"] = quantile(times, 0.5);
 }
 

@@ -73,44 +73,17 @@ constexpr double kTargetRatio = 4;
 // target is held to three passes of the floor alone run right after.
 constexpr int kPasses = 3;
 
-// The floor's queries for one word's candidates.
-class FloorQueries {
- public:
-  explicit FloorQueries(SQLite::Database& db)
-      : byKanji(db, velra_bench::kIdsByKanjiSql),
-        byReading(db, velra_bench::kIdsByReadingSql),
-        pos(db, velra_bench::kPartsOfSpeechSql),
-        unidic(db, "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?") {}
-
-  // The microseconds of one word's queries.
-  double run(const std::vector<std::string>& candidates) {
-    const auto t = Clock::now();
-    for (const std::string& candidate : candidates) {
-      for (SQLite::Statement* ids : {&byKanji, &byReading}) velra_bench::readPartsOfSpeech(*ids, pos, candidate);
-      unidic.reset();
-      unidic.bind(1, candidate);
-      while (unidic.executeStep()) benchmark::DoNotOptimize(unidic.getColumn(1).getText());
-    }
-    return velra_bench::microseconds(Clock::now() - t);
-  }
-
- private:
-  SQLite::Statement byKanji, byReading, pos, unidic;
-};
-
-// Passes of the floor alone; the time of each word.
-std::vector<double> floorPasses(Fixture& f, int passes) {
-  FloorQueries floor(*f.raw);
-  std::vector<double> times;
-  for (int pass = 0; pass < passes; ++pass)
-    for (const auto& list : f.candidates) times.push_back(floor.run(list));
-  return times;
+// The floor's queries for one word's candidates: every entry, and the
+// UniDic rows of each.
+velra_bench::CandidateFloor floorQueries(Fixture& f) {
+  return velra_bench::CandidateFloor(*f.raw,
+                                     "SELECT surface, lemma, POS1, conjugation_type FROM UniDic WHERE surface=?");
 }
 
 // The median against the floor timed next to each word and against floor
 // passes run right after the timed ones.
 void setRatioCounters(benchmark::State& state, Fixture& f, double median, double interleavedFloor) {
-  const double floor = quantile(floorPasses(f, kPasses), 0.5);
+  const double floor = quantile(floorQueries(f).passes(f.candidates, kPasses), 0.5);
   state.counters["floor_median_us"] = floor;
   state.counters["ratio_to_floor"] = floor > 0 ? median / floor : 0;
   state.counters["interleaved_floor_median_us"] = interleavedFloor;
@@ -121,7 +94,7 @@ void setRatioCounters(benchmark::State& state, Fixture& f, double median, double
 // Lua's _benchFloor(i): the floor's queries for word i, so that a Lua loop
 // times them next to the word.
 int benchFloor(lua_State* L) {
-  auto* floor = static_cast<FloorQueries*>(lua_touserdata(L, lua_upvalueindex(1)));
+  auto* floor = static_cast<velra_bench::CandidateFloor*>(lua_touserdata(L, lua_upvalueindex(1)));
   const lua_Integer i = luaL_checkinteger(L, 1);
   floor->run(fixture().candidates.at(static_cast<std::size_t>(i - 1)));
   return 0;
@@ -130,7 +103,7 @@ int benchFloor(lua_State* L) {
 void BM_AnalyzerReused(benchmark::State& state) {
   Fixture& f = fixture();
   Grammar::WordAnalyzer analyzer;
-  FloorQueries floor(*f.raw);
+  velra_bench::CandidateFloor floor = floorQueries(f);
   std::vector<double> times, floorTimes;
   for (auto _ : state) {
     times.clear();
@@ -151,7 +124,7 @@ void BM_AnalyzerReused(benchmark::State& state) {
 
 void BM_AnalyzeWordFromLua(benchmark::State& state) {
   Fixture& f = fixture();
-  FloorQueries floor(*f.raw);
+  velra_bench::CandidateFloor floor = floorQueries(f);
   {
     std::lock_guard lock(LuaScripting::LuaContextManager::getInstance().mutex);
     lua_pushlightuserdata(f.L, &floor);
@@ -187,7 +160,7 @@ void BM_AnalyzeWordFromLua(benchmark::State& state) {
 void BM_RawSqliteFloor(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<double> times;
-  for (auto _ : state) times = floorPasses(f, 1);
+  for (auto _ : state) times = floorQueries(f).passes(f.candidates, 1);
   state.counters["median_us"] = quantile(times, 0.5);
 }
 

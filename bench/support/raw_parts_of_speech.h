@@ -8,6 +8,9 @@
 
 #include <climits>
 #include <string>
+#include <vector>
+
+#include "call_times.h"
 
 namespace velra_bench {
 
@@ -30,5 +33,46 @@ inline int readPartsOfSpeech(SQLite::Statement& ids, SQLite::Statement& pos, con
   }
   return read;
 }
+
+// The floor of one word's candidates: for each, its entries by written form
+// and then by reading with their parts of speech (at most `mostEntries` a
+// candidate), then the rows that `uniDicSql` finds for it, the first column of
+// each read.
+class CandidateFloor {
+ public:
+  CandidateFloor(SQLite::Database& db, const char* uniDicSql, int mostEntries = INT_MAX)
+      : byKanji(db, kIdsByKanjiSql), byReading(db, kIdsByReadingSql), pos(db, kPartsOfSpeechSql),
+        uniDic(db, uniDicSql), mostEntries(mostEntries) {}
+
+  // The microseconds of one word's queries.
+  double run(const std::vector<std::string>& candidates) {
+    const auto t = Clock::now();
+    for (const std::string& candidate : candidates) {
+      int asked = 0;
+      for (SQLite::Statement* ids : {&byKanji, &byReading})
+        asked += readPartsOfSpeech(*ids, pos, candidate, mostEntries - asked);
+      uniDic.reset();
+      uniDic.bind(1, candidate);
+      while (uniDic.executeStep()) {
+        const SQLite::Column first = uniDic.getColumn(0);
+        if (first.isInteger()) benchmark::DoNotOptimize(first.getInt64());
+        else benchmark::DoNotOptimize(first.getText());
+      }
+    }
+    return microseconds(Clock::now() - t);
+  }
+
+  // Passes over every word's candidates; the time of each word.
+  std::vector<double> passes(const std::vector<std::vector<std::string>>& words, int count) {
+    std::vector<double> times;
+    for (int pass = 0; pass < count; ++pass)
+      for (const auto& candidates : words) times.push_back(run(candidates));
+    return times;
+  }
+
+ private:
+  SQLite::Statement byKanji, byReading, pos, uniDic;
+  int mostEntries;
+};
 
 }  // namespace velra_bench
