@@ -201,21 +201,45 @@ end
 
 -- Caches --------------------------------------------------------------------
 
-local inflector_cache = { ichidan = {}, godan = {} }
-local cost_cache = {}
+-- The answers of `compute` by key; a nil answer is not kept. Learners ask
+-- for words without end, so the memo keeps two generations of at most
+-- CACHE_LIMIT answers: when the recent one is full it becomes the older one,
+-- so memory stays bounded and a full memo never loses all its answers at once.
+local CACHE_LIMIT = 20000
+
+local function bounded_memo(compute)
+  local recent, older, count = {}, {}, 0
+  return function(key)
+    local hit = recent[key]
+    if hit ~= nil then return hit end
+    hit = older[key]
+    if hit == nil then
+      hit = compute(key)
+      if hit == nil then return nil end
+    end
+    if count >= CACHE_LIMIT then older, recent, count = recent, {}, 0 end
+    recent[key] = hit
+    count = count + 1
+    return hit
+  end
+end
+
 local dictionary_present = nil
 
-local function inflector(kind, base)
-  local cache = inflector_cache[kind]
-  local cached = cache[base]
-  if cached ~= nil then return cached or nil end
-  local class = Inflector[kind]
-  local ok, instance = false, nil
-  if type(class) == "table" then ok, instance = pcall(class.new, class, base) end
-  if not ok or type(instance) ~= "table" then instance = false end
-  cache[base] = instance
-  return instance or nil
+-- An instance of the inflector class for base, or false.
+local function instance_of(kind)
+  return function(base)
+    local class = Inflector[kind]
+    local ok, instance = false, nil
+    if type(class) == "table" then ok, instance = pcall(class.new, class, base) end
+    if not ok or type(instance) ~= "table" then return false end
+    return instance
+  end
 end
+
+local inflectors = { ichidan = bounded_memo(instance_of("ichidan")), godan = bounded_memo(instance_of("godan")) }
+
+local function inflector(kind, base) return inflectors[kind](base) or nil end
 
 local function create_collection() return { list = {}, index = {} } end
 
@@ -402,14 +426,17 @@ local function ids_by_spelling(text)
   return nil
 end
 
--- U+30A1 to U+30F6 start with E3 82 or E3 83; valid text without those bytes
--- has no katakana to fold (invalid text still meets utf8.codes' error).
-local KATAKANA_BYTES = "\227[\130\131]"
+-- U+30A1 to U+30F6 are E3 82 A1 to E3 83 B6 (E3 82 also starts hiragana
+-- such as る and ん); valid text without those bytes has no katakana to fold
+-- (invalid text still meets utf8.codes' error).
+local KATAKANA_BYTES = { "\227\130[\161-\191]", "\227\131[\128-\182]" }
+
+local function hasKatakana(text) return text:find(KATAKANA_BYTES[1]) or text:find(KATAKANA_BYTES[2]) end
 
 local function ids_by_spelling_or_reading(text)
   local ids = ids_by_spelling(text)
   if ids then return ids end
-  if utf8.len(text) and not text:find(KATAKANA_BYTES) then return nil end
+  if utf8.len(text) and not hasKatakana(text) then return nil end
   local hiragana, changed = {}, false
   for _, code in utf8.codes(text) do
     if code >= 0x30A1 and code <= 0x30F6 then code = code - 0x60; changed = true end
@@ -455,13 +482,6 @@ local function halfwidth_to_fullwidth(text)
 end
 
 -- The ids of a spelling, and the reason when a changed spelling found them.
--- Most candidates are spellings no dictionary has, and each miss costs
--- several look-ups, so answers are kept. Two generations of at most
--- IDS_CACHE_LIMIT answers: when the recent one is full it becomes the older
--- one, so a full cache never loses all its answers at once.
-local IDS_CACHE_LIMIT = 20000
-local ids_recent, ids_older, ids_cached = {}, {}, 0
-
 local function lookup_ids(candidate)
   local ids = ids_by_spelling_or_reading(candidate)
   if ids then return ids, nil end
@@ -480,18 +500,21 @@ local function lookup_ids(candidate)
   return nil, nil
 end
 
+-- Most candidates are spellings no dictionary has, and each miss costs
+-- several look-ups, so answers are kept: false for a miss, the ids when the
+-- spelling itself found them, else the ids with the reason.
+local ids_memo = bounded_memo(function(candidate)
+  local ids, reason = lookup_ids(candidate)
+  if not ids then return false end
+  if reason == nil then return ids end
+  return { ids = ids, reason = reason }
+end)
+
 local function jmdict_ids_for(candidate)
-  local hit = ids_recent[candidate]
-  if hit then return hit.ids, hit.reason end
-  hit = ids_older[candidate]
-  if hit == nil then
-    local ids, reason = lookup_ids(candidate)
-    hit = { ids = ids, reason = reason }
-  end
-  if ids_cached >= IDS_CACHE_LIMIT then ids_older, ids_recent, ids_cached = ids_recent, {}, 0 end
-  ids_recent[candidate] = hit
-  ids_cached = ids_cached + 1
-  return hit.ids, hit.reason
+  local hit = ids_memo(candidate)
+  if not hit then return nil, nil end
+  if hit.reason ~= nil then return hit.ids, hit.reason end
+  return hit, nil
 end
 
 local function containing(...)
@@ -524,12 +547,26 @@ local chain_class_matchers = {
 
 local function pos_by_id(id) return JmdictSearch.posByID(id) end
 
+-- An entry's parts of speech, lower-cased, or nil when the look-up failed:
+-- the common entries are asked for again and again.
+local pos_memo = bounded_memo(function(id)
+  local ok, pos = pcall(pos_by_id, id)
+  if not ok then return nil end
+  local lowered = {}
+  if type(pos) == "table" then
+    for _, text in ipairs(pos) do
+      if type(text) == "string" then lowered[#lowered + 1] = text:lower() end
+    end
+  end
+  return lowered
+end)
+
 local function any_pos(ids, test)
   for i = 1, math.min(#ids, MAX_IDS_CHECKED) do
-    local ok, pos = pcall(pos_by_id, ids[i])
-    if ok and type(pos) == "table" then
+    local pos = pos_memo(ids[i])
+    if pos then
       for _, text in ipairs(pos) do
-        if type(text) == "string" and test(text:lower()) then return true end
+        if test(text) then return true end
       end
     end
   end
@@ -554,14 +591,13 @@ local function validates_as(group, candidate) return validates_with(group_pos_ma
 
 local function surface_cost_of(text) return UnidicSearch.surfaceCost(text) end
 
-local function surface_cost(text)
-  local cached = cost_cache[text]
-  if cached ~= nil then return cached or nil end
+local cost_memo = bounded_memo(function(text)
   local ok, cost = pcall(surface_cost_of, text)
-  if not ok or type(cost) ~= "number" then cost = false end
-  cost_cache[text] = cost
-  return cost or nil
-end
+  if not ok or type(cost) ~= "number" then return false end
+  return cost
+end)
+
+local function surface_cost(text) return cost_memo(text) or nil end
 
 local function has_dictionary()
   if dictionary_present == nil then dictionary_present = ids_by_spelling(DICTIONARY_PROBE) ~= nil end

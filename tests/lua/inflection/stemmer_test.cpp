@@ -107,6 +107,36 @@ TEST_F(StemmerModule, EachCallerGetsItsOwnPlainForms) {
   });
 }
 
+// A learner asks for words without end: the stemmer's memos of ids, costs
+// and inflectors keep a bounded number of answers, so a second run of as
+// many new words leaves the heap near where the first left it (each memo
+// swings by a part of a generation), where a memo per word grew it by 12 MB.
+TEST_F(StemmerModule, MemosStayBoundedOverManyNewWords) {
+  velra_test::LuaOutcome growth = evalLua(R"(
+    local S = require('Stemmer')
+    local kana = {}
+    for _, c in utf8.codes('あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりれろわ') do
+      kana[#kana + 1] = utf8.char(c)
+    end
+    local n = 0
+    -- Each word ends in て, so it has an ichidan stem and a continuative
+    -- form of its own to check: two new inflectors a word.
+    local function heapAfter(words)
+      for _ = 1, words do
+        n = n + 1
+        local word, rest = {}, n
+        for i = 1, 4 do word[i] = kana[rest % #kana + 1]; rest = rest // #kana end
+        S.getBestPlainForm(table.concat(word) .. 'て')
+      end
+      collectgarbage('collect'); collectgarbage('collect')
+      return collectgarbage('count')
+    end
+    local first = heapAfter(25000)
+    return heapAfter(25000) - first)");
+  ASSERT_EQ(growth.error, "");
+  EXPECT_LT(std::stod(growth.value), 4096) << "KB";
+}
+
 TEST_F(StemmerModule, BestPlainForms) {
   expectCases({
       {"require('Stemmer').getBestPlainForm('食べた')", "\"食べる\"", ""},
