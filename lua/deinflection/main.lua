@@ -139,28 +139,25 @@ for position, t in ipairs(rulesTable.transforms) do
   byId[t.id] = transform
 end
 
--- The start of the last character of text before byte `before`, scanning
--- back over continuation bytes.
-local function lastCharStart(text, before) return utf8.offset(text, 0, before) end
-
--- The rules in table order, and a trie of their inflected endings read from
--- the last character back: a text meets only the rules at the nodes that
--- its own last characters reach, so a search never tests the others.
+-- The rules in table order, and a trie of their inflected endings read
+-- byte by byte from the last one back: a text meets only the rules at the
+-- nodes that its own last bytes reach, so a search never tests the others.
+-- An ending is whole UTF-8 text, so the text's last bytes match it only
+-- where they are its last characters. A node maps bytes to nodes.
 local allRules = {}
-local endingTrie = { children = {} }
+local endingTrie = {}
 for _, transform in ipairs(transforms) do
   for _, rule in ipairs(transform.rules) do
     allRules[#allRules + 1] = { rule = rule, transform = transform }
-    local node, finish = endingTrie, #rule.suffix_in
-    while finish >= 1 do
-      local start = lastCharStart(rule.suffix_in, finish)
-      local char = rule.suffix_in:sub(start, finish)
-      local child = node.children[char]
+    local node = endingTrie
+    for at = #rule.suffix_in, 1, -1 do
+      local byte = rule.suffix_in:byte(at)
+      local child = node[byte]
       if child == nil then
-        child = { children = {} }
-        node.children[char] = child
+        child = {}
+        node[byte] = child
       end
-      node, finish = child, start - 1
+      node = child
     end
     node.positions = node.positions or {}
     node.positions[#node.positions + 1] = #allRules
@@ -177,25 +174,25 @@ for at, entry in ipairs(allRules) do condInAt[at] = entry.rule.cond_in end
 -- with and whose input conditions the state passes: the first n entries of
 -- one scratch array, valid until the next call.
 local found = {}
+local byteAt = string.byte
 
 local function matchingRules(text, conditions)
   local n, lists = 0, 0
-  local node, finish = endingTrie, #text
+  local node, at = endingTrie, #text
   while node do
     local positions = node.positions
     if positions then
       for i = 1, #positions do
-        local at = positions[i]
-        if conditions == 0 or (conditions & condInAt[at]) ~= 0 then
+        local position = positions[i]
+        if conditions == 0 or (conditions & condInAt[position]) ~= 0 then
           n = n + 1
-          found[n] = at
+          found[n] = position
         end
       end
       lists = lists + 1
     end
-    if finish < 1 then break end
-    local start = lastCharStart(text, finish)
-    node, finish = node.children[text:sub(start, finish)], start - 1
+    if at < 1 then break end
+    node, at = node[byteAt(text, at)], at - 1
   end
   for i = n + 1, #found do found[i] = nil end
   if lists > 1 then table.sort(found) end
@@ -220,13 +217,17 @@ local function search(text)
         local rule = entry.rule
         local produced = currentText:sub(1, #currentText - #rule.suffix_in) .. rule.suffix_out
         if produced ~= "" then
-          local states = seen[produced]
+          -- The states each text was reached in: most texts are reached in
+          -- one, kept as that number, and a table only once there are two.
+          local state, states, fresh = rule.cond_out, seen[produced], false
           if states == nil then
-            states = {}
-            seen[produced] = states
+            seen[produced], fresh = state, true
+          elseif type(states) == "number" then
+            if states ~= state then seen[produced], fresh = { [states] = true, [state] = true }, true end
+          elseif not states[state] then
+            states[state], fresh = true, true
           end
-          if not states[rule.cond_out] then
-            states[rule.cond_out] = true
+          if fresh then
             local trace, ids = table.move(current.trace, 1, depth, 1, {}), table.move(current.ids, 1, depth, 1, {})
             trace[depth + 1] = entry.transform.name
             ids[depth + 1] = entry.transform.id

@@ -78,24 +78,27 @@ local function kept(c, r, full)
   return math.min(r, 2)
 end
 
-local EMPHATIC_TEXTS = { "っ", "ッ", "ー", "〜", "～" }
-local SMALL_VOWEL_TEXTS = { "ぁ", "ぃ", "ぅ", "ぇ", "ぉ" }
+-- Each emphatic mark twice over: っっ ッッ ーー 〜〜 ～～.
+local DOUBLED_EMPHATIC = { "っっ", "ッッ", "ーー", "〜〜", "～～" }
+-- Any emphatic mark or small vowel, by its UTF-8 bytes: ぁぃぅぇぉっ
+-- (E3 81 ..), ッー (E3 83 ..), 〜 (E3 80 9C) and ～ (EF BD 9E).
+local ANY_MARK = { "\227\129[\129\131\133\135\137\163]", "\227\131[\131\188]", "\227\128\156", "\239\189\158" }
 local THRICE = "(" .. utf8.charpattern .. ")%1%1"
 
 -- Whether some run of valid UTF-8 text can lose characters, by byte search
 -- alone: a character three times over, or an emphatic mark twice (with full,
 -- any emphatic mark or small vowel at all).
 local function mayCollapse(text, full)
-  if text:find(THRICE) then return true end
-  for _, mark in ipairs(EMPHATIC_TEXTS) do
-    if text:find(full and mark or mark .. mark, 1, true) then return true end
-  end
   if full then
-    for _, vowel in ipairs(SMALL_VOWEL_TEXTS) do
-      if text:find(vowel, 1, true) then return true end
+    for i = 1, #ANY_MARK do
+      if text:find(ANY_MARK[i]) then return true end
+    end
+  else
+    for i = 1, #DOUBLED_EMPHATIC do
+      if text:find(DOUBLED_EMPHATIC[i], 1, true) then return true end
     end
   end
-  return false
+  return text:find(THRICE) ~= nil
 end
 
 function TextNormalize.collapseEmphatic(text, full)

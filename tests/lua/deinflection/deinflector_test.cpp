@@ -196,11 +196,15 @@ TEST_F(Deinflector, MalformedTablesFailToLoadWithTheirMessage) {
               HasSubstr("Deinflector: cycle or missing condition in rule table"));
 }
 
-// The search indexed by last code point equals a plain scan of every rule,
-// on every word of both real lists.
+// The search indexed by the texts' last bytes equals a plain scan of every
+// rule, on every word of both real lists and on texts whose last bytes are
+// only part of an ending's characters: the tail bytes of た, a stray
+// continuation byte or a second lead byte before it, and a lone lead byte.
 TEST_F(Deinflector, IndexedSearchEqualsThePlainScan) {
+  const std::vector<std::string> malformed = {"\x81\x9f", "\xa3\xe3\x81\x9f", "\xe3\xe3\x81\x9f",
+                                              "\xe3\x81\x9f\xe3", "\x9f\xe3\x81\xa6"};
   const std::vector<std::string>* lists[] = {&velra_test::uniDicInflectedWords(),
-                                             &velra_test::edictInflectedWords()};
+                                             &velra_test::edictInflectedWords(), &malformed};
   ASSERT_GT(lists[0]->size(), 1000u);
   ASSERT_GT(lists[1]->size(), 1000u);
   ASSERT_EQ(evalLua("_reference = dofile('" + velra_test::fixturePath("grammar/deinflect_reference.lua").string() +
