@@ -51,6 +51,12 @@ void requireModuleEntry(lua_State* L) {
   lua_pop(L, 1);  // the module's value; nothing uses it
 }
 
+// The grammar modules make much short-lived garbage per word while their
+// memos stay live, and a collection cycle marks all of them: waiting for the
+// heap to grow to four times what survived the last cycle, not twice, halves
+// the marking the stemmer pays for, at the cost of a larger peak heap.
+constexpr int kCollectorPause = 400;
+
 }  // namespace
 
 LuaContextManager::LuaContextManager() {
@@ -58,6 +64,7 @@ LuaContextManager::LuaContextManager() {
   // Owned until construction succeeds, so a failure closes the state.
   OwnedState state(luaL_newstate());
   if (!state) throw LuaException("Failed to create a new Lua state");
+  lua_gc(state.get(), LUA_GCINC, kCollectorPause, 0, 0);
   luaL_openlibs(state.get());
   installModuleEntry(state.get());
   requireModuleEntry(state.get());
