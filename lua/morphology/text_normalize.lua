@@ -105,7 +105,20 @@ function TextNormalize.collapseEmphatic(text, full)
   if not usable(text) then return nil end
   -- Most words lose nothing: find that out, by bytes, then run by run,
   -- before building anything. Invalid text meets utf8.codes' error.
-  if utf8.len(text) and not mayCollapse(text, full) then return nil end
+  local valid = utf8.len(text) ~= nil
+  if valid and not mayCollapse(text, full) then return nil end
+  -- With full and no character three times over, every run stays as it is
+  -- but those of marks and small vowels, which go: by bytes again.
+  if valid and full and not text:find(THRICE) then
+    local out, removed = text, 0
+    for i = 1, #ANY_MARK do
+      local count
+      out, count = out:gsub(ANY_MARK[i], "")
+      removed = removed + count
+    end
+    if removed == 0 then return nil end
+    return out
+  end
   local changes, previous, run = false, nil, 0
   for _, c in utf8.codes(text) do
     if c == previous then
