@@ -53,8 +53,8 @@ void requireModuleEntry(lua_State* L) {
 
 // The grammar modules make much short-lived garbage per word while their
 // memos stay live, and a collection cycle marks all of them: waiting for the
-// heap to grow to four times what survived the last cycle, not twice, halves
-// the marking the stemmer pays for, at the cost of a larger peak heap.
+// heap to grow to four times what survived the last cycle, not twice, runs a
+// cycle a third as often, at the cost of a larger peak heap.
 constexpr int kCollectorPause = 400;
 
 }  // namespace

@@ -8,7 +8,8 @@ local function setOf(list)
   return set
 end
 
-local emphatic = setOf({ "っ", "ッ", "ー", "〜", "～" })
+local EMPHATIC_TEXTS = { "っ", "ッ", "ー", "〜", "～" }
+local emphatic = setOf(EMPHATIC_TEXTS)
 local smallVowels = setOf({ "ぁ", "ぃ", "ぅ", "ぇ", "ぉ" })
 
 -- The kana of the rows か, さ, た and は: each voiced form is the next code
@@ -78,8 +79,9 @@ local function kept(c, r, full)
   return math.min(r, 2)
 end
 
--- Each emphatic mark twice over: っっ ッッ ーー 〜〜 ～～.
-local DOUBLED_EMPHATIC = { "っっ", "ッッ", "ーー", "〜〜", "～～" }
+-- Each emphatic mark twice over.
+local DOUBLED_EMPHATIC = {}
+for i, mark in ipairs(EMPHATIC_TEXTS) do DOUBLED_EMPHATIC[i] = mark .. mark end
 -- Any emphatic mark or small vowel, by its UTF-8 bytes: ぁぃぅぇぉっ
 -- (E3 81 ..), ッー (E3 83 ..), 〜 (E3 80 9C) and ～ (EF BD 9E).
 local ANY_MARK = { "\227\129[\129\131\133\135\137\163]", "\227\131[\131\188]", "\227\128\156", "\239\189\158" }
