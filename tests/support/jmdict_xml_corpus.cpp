@@ -1,8 +1,15 @@
 #include "support/jmdict_xml_corpus.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
 #include <libxml/xmlreader.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -25,16 +32,34 @@ struct Entry {
   std::vector<Sense> senses;
 };
 
+// The tables the loader fills and the columns it writes, in the order the
+// rows of each come from the file.
+struct TableColumns {
+  const char* table;
+  const char* columns;
+};
+constexpr TableColumns kTables[] = {
+    {"KanjiElement", "entry_id, keb, ke_pri"},
+    {"ReadElement", "entry_id, reb, re_pri"},
+    {"SenseElement", "entry_id, field, dial, sense_no"},
+    {"POS", "entry_id, pos"},
+    {"GLOSS", "entry_id, gloss, g_lang, sense_no"},
+    {"MISC", "entry_id, misc, sense_no"},
+};
+
 class Loader {
  public:
-  Loader(SQLite::Database& db, const std::set<std::string>& words)
+  // `numbered` also writes each row's entry number (its place in the file),
+  // which is how the parsed cache below keeps entries apart.
+  Loader(SQLite::Database& db, const std::set<std::string>& words, bool numbered = false)
       : words_(words),
-        kanji_(db, "INSERT INTO KanjiElement (entry_id, keb, ke_pri) VALUES (?, ?, ?)"),
-        reading_(db, "INSERT INTO ReadElement (entry_id, reb, re_pri) VALUES (?, ?, ?)"),
-        sense_(db, "INSERT INTO SenseElement (entry_id, field, dial, sense_no) VALUES (?, ?, ?, ?)"),
-        pos_(db, "INSERT INTO POS (entry_id, pos) VALUES (?, ?)"),
-        gloss_(db, "INSERT INTO GLOSS (entry_id, gloss, g_lang, sense_no) VALUES (?, ?, 'eng', ?)"),
-        misc_(db, "INSERT INTO MISC (entry_id, misc, sense_no) VALUES (?, ?, ?)") {}
+        numbered_(numbered),
+        kanji_(db, insert("INSERT INTO KanjiElement (entry_id, keb, ke_pri", "?, ?, ?")),
+        reading_(db, insert("INSERT INTO ReadElement (entry_id, reb, re_pri", "?, ?, ?")),
+        sense_(db, insert("INSERT INTO SenseElement (entry_id, field, dial, sense_no", "?, ?, ?, ?")),
+        pos_(db, insert("INSERT INTO POS (entry_id, pos", "?, ?")),
+        gloss_(db, insert("INSERT INTO GLOSS (entry_id, gloss, g_lang, sense_no", "?, ?, 'eng', ?")),
+        misc_(db, insert("INSERT INTO MISC (entry_id, misc, sense_no", "?, ?, ?")) {}
 
   int load(const std::string& path) {
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
@@ -48,6 +73,10 @@ class Loader {
   }
 
  private:
+  std::string insert(const std::string& head, const std::string& values) const {
+    return head + (numbered_ ? ", entry_no) VALUES (" + values + ", ?)" : ") VALUES (" + values + ")");
+  }
+
   static std::string name(xmlTextReaderPtr r) {
     return reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r));
   }
@@ -88,6 +117,7 @@ class Loader {
       form_.clear();
       priority_.clear();
     } else if (element == "entry") {
+      ++entryNo_;
       if (wanted()) write();
       entry_ = Entry{};
     }
@@ -126,34 +156,187 @@ class Loader {
     run(insert);
   }
 
+  // POS rows carry no sense number; GLOSS and MISC rows do.
   void pair(SQLite::Statement& insert, const std::string& value, int senseNo) {
     insert.bind(1, entry_.id);
     insert.bind(2, value);
-    if (insert.getBindParameterCount() > 2) insert.bind(3, senseNo);
+    if (&insert != &pos_) insert.bind(3, senseNo);
     run(insert);
   }
 
-  static void run(SQLite::Statement& insert) {
+  void run(SQLite::Statement& insert) {
+    if (numbered_) insert.bind(insert.getBindParameterCount(), entryNo_);
     insert.exec();
     insert.reset();
   }
 
   const std::set<std::string>& words_;
+  const bool numbered_;
   SQLite::Statement kanji_, reading_, sense_, pos_, gloss_, misc_;
   std::string element_, form_, priority_;
   Entry entry_;
   int written_ = 0;
+  int entryNo_ = 0;
 };
 
-}  // namespace
-
-int loadJmdictXml(SQLite::Database& db, const std::set<std::string>& words,
-                  const std::string& xmlPath) {
+void createJmdictTables(SQLite::Database& db) {
   for (Table t : {Table::KanjiElement, Table::ReadElement, Table::SenseElement, Table::POS,
                   Table::GLOSS, Table::MISC})
     db.exec(createTableSql(t, true));
+}
+
+// --- the parsed cache ---------------------------------------------------------
+// Parsing the whole real file takes seconds, and many tests want a few of its
+// entries: the first to ask parses it once into a numbered copy of the tables
+// beside the build, and every later one copies rows out of that.
+
+constexpr std::uintmax_t kCachedFromBytes = 1 << 20;  // smaller files parse quickly
+
+std::filesystem::path cacheFileFor(const std::string& xmlPath) {
+  namespace fs = std::filesystem;
+  const fs::path source = fs::canonical(xmlPath);
+  const auto stamp = fs::last_write_time(source).time_since_epoch().count();
+  const std::string key = source.string() + '\n' + std::to_string(fs::file_size(source)) + '\n' +
+                          std::to_string(stamp);
+  char name[40];
+  std::snprintf(name, sizeof name, "jmdict-%016zx.db3", std::hash<std::string>{}(key));
+  return fs::path(VELRA_TEST_CACHE_DIR) / name;
+}
+
+void buildCache(const std::string& xmlPath, const std::filesystem::path& cache) {
+  const std::string partial = cache.string() + ".tmp." + std::to_string(::getpid());
+  {
+    SQLite::Database db(partial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    SQLite::Transaction transaction(db);
+    createJmdictTables(db);
+    for (const TableColumns& t : kTables)
+      db.exec(std::string("ALTER TABLE ") + t.table + " ADD COLUMN entry_no INTEGER");
+    const std::set<std::string> all;
+    Loader loader(db, all, true);
+    const int entries = loader.load(xmlPath);
+    for (const TableColumns& t : kTables)
+      db.exec(std::string("CREATE INDEX ") + t.table + "_entry_no ON " + t.table + " (entry_no)");
+    db.exec("CREATE INDEX KanjiElement_keb ON KanjiElement (keb)");
+    db.exec("CREATE INDEX ReadElement_reb ON ReadElement (reb)");
+    db.exec("CREATE TABLE CacheInfo (entries INTEGER)");
+    db.exec("INSERT INTO CacheInfo VALUES (" + std::to_string(entries) + ")");
+    transaction.commit();
+  }
+  std::filesystem::rename(partial, cache);
+}
+
+// The cache file for xmlPath, made first when no process has made it yet;
+// a lock file keeps concurrent tests from parsing the file twice.
+std::filesystem::path parsedCache(const std::string& xmlPath) {
+  const std::filesystem::path cache = cacheFileFor(xmlPath);
+  if (std::filesystem::exists(cache)) return cache;
+  std::filesystem::create_directories(cache.parent_path());
+  const std::string lockPath = cache.string() + ".lock";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) ::close(lock);
+    throw std::runtime_error("cannot lock " + lockPath);
+  }
+  try {
+    if (!std::filesystem::exists(cache)) buildCache(xmlPath, cache);
+  } catch (...) {
+    ::close(lock);
+    throw;
+  }
+  ::close(lock);
+  return cache;
+}
+
+class RowCopier {
+ public:
+  RowCopier(SQLite::Database& from, SQLite::Database& to, const TableColumns& t, bool byEntry)
+      : select_(prepare(from.getHandle(), std::string("SELECT ") + t.columns + " FROM " + t.table +
+                                              (byEntry ? " WHERE entry_no = ?" : "") + " ORDER BY rowid")),
+        insert_(prepare(to.getHandle(), std::string("INSERT INTO ") + t.table + " (" + t.columns +
+                                            ") VALUES (" + placeholders(t.columns) + ")")) {}
+
+  void copy(sqlite3_int64 entryNo = 0) {
+    sqlite3_reset(select_.get());
+    if (entryNo) sqlite3_bind_int64(select_.get(), 1, entryNo);
+    int rc;
+    while ((rc = sqlite3_step(select_.get())) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(select_.get()); ++i)
+        sqlite3_bind_value(insert_.get(), i + 1, sqlite3_column_value(select_.get(), i));
+      check(sqlite3_step(insert_.get()) == SQLITE_DONE, insert_.get());
+      sqlite3_reset(insert_.get());
+    }
+    check(rc == SQLITE_DONE, select_.get());
+  }
+
+ private:
+  using Stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+  static std::string placeholders(const std::string& columns) {
+    std::string marks = "?";
+    for (char c : columns)
+      if (c == ',') marks += ", ?";
+    return marks;
+  }
+  static Stmt prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw std::runtime_error(sql + ": " + sqlite3_errmsg(db));
+    }
+    return Stmt(stmt, sqlite3_finalize);
+  }
+  static void check(bool ok, sqlite3_stmt* stmt) {
+    if (!ok) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+  }
+
+  Stmt select_, insert_;
+};
+
+int copyFromCache(SQLite::Database& db, const std::set<std::string>& words,
+                  const std::filesystem::path& cachePath) {
+  SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
+  if (words.empty()) {
+    for (const TableColumns& t : kTables) RowCopier(cache, db, t, false).copy();
+    return cache.execAndGet("SELECT entries FROM CacheInfo").getInt();
+  }
+  std::set<sqlite3_int64> entries;
+  SQLite::Statement kanji(cache, "SELECT entry_no FROM KanjiElement WHERE keb = ?");
+  SQLite::Statement reading(cache, "SELECT entry_no FROM ReadElement WHERE reb = ?");
+  for (const std::string& word : words)
+    for (SQLite::Statement* byForm : {&kanji, &reading}) {
+      byForm->reset();
+      byForm->bind(1, word);
+      while (byForm->executeStep()) entries.insert(byForm->getColumn(0).getInt64());
+    }
+  for (const TableColumns& t : kTables) {
+    RowCopier copier(cache, db, t, true);
+    for (sqlite3_int64 entry : entries) copier.copy(entry);
+  }
+  return static_cast<int>(entries.size());
+}
+
+}  // namespace
+
+int loadJmdictXmlThroughCache(SQLite::Database& db, const std::set<std::string>& words,
+                              const std::string& xmlPath) {
+  createJmdictTables(db);
+  return copyFromCache(db, words, parsedCache(xmlPath));
+}
+
+int parseJmdictXml(SQLite::Database& db, const std::set<std::string>& words,
+                   const std::string& xmlPath) {
+  createJmdictTables(db);
   Loader loader(db, words);
   return loader.load(xmlPath);
+}
+
+int loadJmdictXml(SQLite::Database& db, const std::set<std::string>& words,
+                  const std::string& xmlPath) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(xmlPath, error);
+  if (!error && size >= kCachedFromBytes) return loadJmdictXmlThroughCache(db, words, xmlPath);
+  return parseJmdictXml(db, words, xmlPath);
 }
 
 int loadJmdictXml(const std::string& xmlPath, const std::string& corpusPath,

@@ -23,6 +23,13 @@ inline std::string jmdictXmlPath() { return velra_data::dataPath("jmdict/JMdict.
 int loadJmdictXml(SQLite::Database& db, const std::set<std::string>& words = {},
                   const std::string& xmlPath = jmdictXmlPath());
 
+// The same, always through the parsed cache that loadJmdictXml uses for large
+// files, and always straight from the XML: the two must write the same rows.
+int loadJmdictXmlThroughCache(SQLite::Database& db, const std::set<std::string>& words,
+                              const std::string& xmlPath);
+int parseJmdictXml(SQLite::Database& db, const std::set<std::string>& words,
+                   const std::string& xmlPath);
+
 // The same into a new corpus file at corpusPath, in one transaction.
 int loadJmdictXml(const std::string& xmlPath, const std::string& corpusPath,
                   const std::set<std::string>& words = {});
