@@ -1,5 +1,5 @@
 // Merging and indexing a corpus of realistic size (200,000 JMdict-like
-// entries, 900,000 UniDic-like rows), and a lookup by ID after the merge
+// entries, 900,000 UniDic-like rows; a tenth of each with CI set), and a lookup by ID after the merge
 // against the same lookup in raw SQLite on an INTEGER PRIMARY KEY table.
 #include <benchmark/benchmark.h>
 
@@ -12,11 +12,12 @@
 
 #include "corpus/corpus_access_point.h"
 #include "support/generated_corpus.h"
+#include "support/smoke.h"
 
 namespace {
 
-constexpr int kEntries = 200000;
-constexpr int kUniDicRows = 900000;
+const int kEntries = velra_bench::smokeScaled(200000);
+const int kUniDicRows = velra_bench::smokeScaled(900000);
 
 velra_bench::GeneratedCorpus& workspace() {
   static velra_bench::GeneratedCorpus corpus(kEntries, kUniDicRows);

@@ -2,12 +2,14 @@
 // and EDICT inflected headwords) from one Lua loop, next to the same lists
 // through a plain scan of every rule (the tests' reference search), in the
 // same run; TextNormalize.variants over the same words. Per-word median and
-// p99 come from clock readings inside the loop.
+// p99 come from clock readings inside the loop. With CI set, the first 300
+// words.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "support/smoke.h"
 #include "support/bench_folder.h"
 #include "support/inflected_words.h"
 #include "support/lua_bench.h"
@@ -22,6 +24,7 @@ struct Fixture {
     std::vector<std::string> all = velra_test::uniDicInflectedWords();
     const auto& edict = velra_test::edictInflectedWords();
     all.insert(all.end(), edict.begin(), edict.end());
+    if (velra_bench::smokePass() && all.size() > 300) all.resize(300);
     words = all.size();
     velra_bench::setWordArray(L, "_benchWords", all);
     velra_bench::runChunk(L, std::string("_reference = dofile('") + VELRA_TEST_FIXTURES_DIR +

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/smoke.h"
 #include "grammar/inflector_base.h"
 #include <lauxlib.h>
 
@@ -36,11 +37,13 @@ struct Fixture {
     velra_bench::settingsInFolder(folder);
     const std::string source = folder.file("source.db3");
     const std::string main = folder.file("main.db3");
-    velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), source);
+    const std::string xml = velra_bench::requireDataFile("jmdict/JMdict.gz");
+    if (velra_bench::smokePass()) velra_test::loadJmdictXmlSample(xml, source, 10);
+    else velra_test::loadJmdictXml(xml, source);
     velra_bench::mergedCorpus(main, source);
     Settings::setDatabasePathOverrides(main, folder.file("user"));
     raw = std::make_unique<SQLite::Database>(main, SQLite::OPEN_READONLY);
-    const int count = std::getenv("CI") ? 100 : 1000;
+    const int count = velra_bench::smokePass() ? 100 : 1000;
     SQLite::Statement query(*raw,
                             "SELECT DISTINCT k.keb FROM KanjiElement k JOIN POS p ON p.entry_id = k.entry_id "
                             "WHERE k.ke_pri IS NOT NULL AND p.pos LIKE '%verb%' AND p.pos NOT LIKE '%noun%' "

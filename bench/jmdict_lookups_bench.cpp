@@ -2,7 +2,7 @@
 // merged and indexed as production corpora are: the filtered gloss list, the
 // written-form lookup and the priority score, first lookups and cache hits,
 // each next to the same question asked of raw SQLite with a statement kept
-// prepared (as the lookups keep theirs).
+// prepared (as the lookups keep theirs). With CI set, every tenth entry.
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/smoke.h"
 #include "corpus/corpus_access_point.h"
 #include "search/dict_search_jmdict.h"
 #include "settings/paths.h"
@@ -36,7 +37,9 @@ struct Fixture {
     velra_bench::settingsInFolder(folder);
     const std::string source = folder.file("source.db3");
     const std::string main = folder.file("main.db3");
-    velra_test::loadJmdictXml(velra_bench::requireDataFile("jmdict/JMdict.gz"), source);
+    const std::string xml = velra_bench::requireDataFile("jmdict/JMdict.gz");
+    if (velra_bench::smokePass()) velra_test::loadJmdictXmlSample(xml, source, 10);
+    else velra_test::loadJmdictXml(xml, source);
     corpus = velra_bench::mergedCorpus(main, source);
     jmdict = std::make_unique<Search::DictSearch::JMDICT>(corpus.get());
     raw = std::make_unique<SQLite::Database>(main, SQLite::OPEN_READONLY);

@@ -1,5 +1,5 @@
 // Example-sentence search on a generated corpus of 250,000 Japanese and
-// 1,500,000 English sentences, merged and indexed as production corpora are:
+// 1,500,000 English sentences (a tenth with CI set), merged and indexed as production corpora are:
 // the English-text search (narrowed by the trigram index that ensureIndexes
 // builds) and the inflected-form queries, each next to the plain query in raw
 // SQLite (statement prepared per query, as the search does).
@@ -15,14 +15,12 @@
 #include "corpus/corpus_access_point.h"
 #include "search/dict_search_tatoeba.h"
 #include "support/generated_tatoeba.h"
+#include "support/smoke.h"
 
 namespace {
 
-constexpr int kJapanese = 250000;
-constexpr int kEnglish = 1500000;
-
 struct Fixture {
-  velra_bench::GeneratedTatoeba generated{kJapanese, kEnglish};
+  velra_bench::GeneratedTatoeba generated{velra_bench::smokeScaled(250000), velra_bench::smokeScaled(1500000)};
   std::unique_ptr<Razudud::CorpusAccessPoint> corpus;
   std::unique_ptr<Search::DictSearch::TATOEBA> tatoeba;
   std::unique_ptr<SQLite::Database> raw;

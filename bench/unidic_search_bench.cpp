@@ -2,19 +2,23 @@
 // unidic-mecab), loaded once and merged and indexed as production corpora
 // are: lookup_first (cache misses and hits), lookups by id, surface_cost and
 // common_prefix_morphemes over a sentence, each next to raw SQLite running
-// the same query (a kept statement where the search keeps one).
+// the same query (a kept statement where the search keeps one). With CI set,
+// only the rows of the sentence's parts.
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "support/smoke.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_tables.h"
 #include "razudud/unicode/unicode_convert.h"
@@ -51,6 +55,17 @@ std::pair<std::string, std::vector<std::string>> prefixQuery(const std::u32strin
   return {sql + ") GROUP BY surface;", prefixes};
 }
 
+// With CI set, only the rows whose surface is part of the sentence.
+std::set<std::string> smokeSurfaces() {
+  std::set<std::string> parts;
+  if (!velra_bench::smokePass()) return parts;
+  const std::u32string text = UnicodeConvert::detail::utf8ToUtf32(kSentence);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (std::size_t n = 1; n <= 20 && i + n <= text.size(); ++n)
+      parts.insert(UnicodeConvert::detail::utf32ToUtf8(text.substr(i, n)));
+  return parts;
+}
+
 struct Fixture {
   velra_bench::GeneratedCorpus workspace{0, 0};  // for its temporary folder
   std::unique_ptr<Razudud::CorpusAccessPoint> corpus;
@@ -66,7 +81,7 @@ struct Fixture {
       SQLite::Database db(lexicon, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
       db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
       db.exec(createTableSql(Table::UniDic, false));
-      rows = static_cast<std::uint32_t>(velra_test::loadUniDicLexicon(db));
+      rows = static_cast<std::uint32_t>(velra_test::loadUniDicLexicon(db, smokeSurfaces()));
     }
     const std::string main = workspace.file("main.db3");
     corpus = std::make_unique<Razudud::CorpusAccessPoint>(main);
@@ -124,7 +139,9 @@ void BM_LookupFirst(benchmark::State& state) {
 
 void BM_LookupFirstCached(benchmark::State& state) {
   Fixture& f = fixture();
-  const std::vector<std::string> words(f.surfaces.begin() + 400000, f.surfaces.begin() + 400500);
+  // 500 surfaces from the middle of the lexicon, all of them held by the cache.
+  const std::size_t from = f.surfaces.size() / 2, count = std::min<std::size_t>(500, f.surfaces.size() - from);
+  const std::vector<std::string> words(f.surfaces.begin() + from, f.surfaces.begin() + from + count);
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(f.unidict->lookup_first(words[i++ % words.size()]));
 }

@@ -1,7 +1,8 @@
 // The full real corpus of the grammar benchmarks: the whole JMdict-layout
-// file and the whole UniDic lexicon (with CI set, only the rows whose surface
-// is one of `surfaces`), merged as production corpora are, as the main
-// database of settings in the folder.
+// file and the whole UniDic lexicon, merged as production corpora are, as the
+// main database of settings in the folder. With CI set, only the UniDic rows
+// whose surface is one of `surfaces`, and the JMdict entries written as those
+// surfaces or as the rows' lemmas and base forms.
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -14,6 +15,7 @@
 #include "bench_folder.h"
 #include "corpus/corpus_tables.h"
 #include "data_file.h"
+#include "smoke.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/inflected_words.h"
 #include "support/unidic_lexicon.h"
@@ -26,7 +28,7 @@ inline std::vector<std::string> bothInflectedWordLists(std::size_t smokeWords = 
   std::vector<std::string> words = velra_test::uniDicInflectedWords();
   const auto& edict = velra_test::edictInflectedWords();
   words.insert(words.end(), edict.begin(), edict.end());
-  if (std::getenv("CI") && words.size() > smokeWords) words.resize(smokeWords);
+  if (smokePass() && words.size() > smokeWords) words.resize(smokeWords);
   return words;
 }
 
@@ -37,15 +39,17 @@ inline std::string makeRealGrammarCorpus(const BenchFolder& folder, const std::v
   {
     SQLite::Database db(source, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    {
-      SQLite::Transaction t(db);
-      velra_test::loadJmdictXml(db, {}, requireDataFile("jmdict/JMdict.gz"));
-      t.commit();
-    }
     db.exec(createTableSql(Table::UniDic, true));
     std::set<std::string> filter;
-    if (std::getenv("CI")) filter.insert(surfaces.begin(), surfaces.end());
+    if (smokePass()) filter.insert(surfaces.begin(), surfaces.end());
     velra_test::loadUniDicLexicon(db, filter);
+    if (smokePass()) {
+      SQLite::Statement forms(db, "SELECT lemma FROM UniDic UNION SELECT surface_base FROM UniDic");
+      while (forms.executeStep()) filter.insert(forms.getColumn(0).getString());
+    }
+    SQLite::Transaction t(db);
+    velra_test::loadJmdictXml(db, filter, requireDataFile("jmdict/JMdict.gz"));
+    t.commit();
   }
   mergedCorpus(main, source);
   std::remove(source.c_str());

@@ -22,12 +22,11 @@
 #include "bench_folder.h"
 #include "data_file.h"
 #include "japanese_text.h"
+#include "smoke.h"
 #include "support/jmdict_xml_corpus.h"
 #include "support/unidic_lexicon.h"
 
 namespace velra_bench {
-
-inline bool smokePass() { return std::getenv("CI") != nullptr; }
 
 inline bool japaneseScript(char32_t c) {
   return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FBF);

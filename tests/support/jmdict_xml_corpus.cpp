@@ -250,15 +250,16 @@ std::filesystem::path parsedCache(const std::string& xmlPath) {
 
 class RowCopier {
  public:
-  RowCopier(SQLite::Database& from, SQLite::Database& to, const TableColumns& t, bool byEntry)
-      : select_(prepare(from.getHandle(), std::string("SELECT ") + t.columns + " FROM " + t.table +
-                                              (byEntry ? " WHERE entry_no = ?" : "") + " ORDER BY rowid")),
+  // `where` picks the rows by entry number, bound to one parameter.
+  RowCopier(SQLite::Database& from, SQLite::Database& to, const TableColumns& t, const char* where = "")
+      : select_(prepare(from.getHandle(), std::string("SELECT ") + t.columns + " FROM " + t.table + where +
+                                              " ORDER BY rowid")),
         insert_(prepare(to.getHandle(), std::string("INSERT INTO ") + t.table + " (" + t.columns +
                                             ") VALUES (" + placeholders(t.columns) + ")")) {}
 
-  void copy(sqlite3_int64 entryNo = 0) {
+  void copy(sqlite3_int64 parameter = 0) {
     sqlite3_reset(select_.get());
-    if (entryNo) sqlite3_bind_int64(select_.get(), 1, entryNo);
+    if (parameter) sqlite3_bind_int64(select_.get(), 1, parameter);
     int rc;
     while ((rc = sqlite3_step(select_.get())) == SQLITE_ROW) {
       for (int i = 0; i < sqlite3_column_count(select_.get()); ++i)
@@ -297,7 +298,7 @@ int copyFromCache(SQLite::Database& db, const std::set<std::string>& words,
                   const std::filesystem::path& cachePath) {
   SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
   if (words.empty()) {
-    for (const TableColumns& t : kTables) RowCopier(cache, db, t, false).copy();
+    for (const TableColumns& t : kTables) RowCopier(cache, db, t).copy();
     return cache.execAndGet("SELECT entries FROM CacheInfo").getInt();
   }
   std::set<sqlite3_int64> entries;
@@ -310,13 +311,25 @@ int copyFromCache(SQLite::Database& db, const std::set<std::string>& words,
       while (byForm->executeStep()) entries.insert(byForm->getColumn(0).getInt64());
     }
   for (const TableColumns& t : kTables) {
-    RowCopier copier(cache, db, t, true);
+    RowCopier copier(cache, db, t, " WHERE entry_no = ?");
     for (sqlite3_int64 entry : entries) copier.copy(entry);
   }
   return static_cast<int>(entries.size());
 }
 
 }  // namespace
+
+int loadJmdictXmlSample(const std::string& xmlPath, const std::string& corpusPath, int nth) {
+  SQLite::Database db(corpusPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+  SQLite::Transaction transaction(db);
+  createJmdictTables(db);
+  SQLite::Database cache(parsedCache(xmlPath).string(), SQLite::OPEN_READONLY);
+  for (const TableColumns& t : kTables) RowCopier(cache, db, t, " WHERE entry_no % ? = 1").copy(nth);
+  const int entries = (cache.execAndGet("SELECT entries FROM CacheInfo").getInt() + nth - 1) / nth;
+  transaction.commit();
+  return entries;
+}
 
 int loadJmdictXmlThroughCache(SQLite::Database& db, const std::set<std::string>& words,
                               const std::string& xmlPath) {

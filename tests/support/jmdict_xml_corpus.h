@@ -34,4 +34,8 @@ int parseJmdictXml(SQLite::Database& db, const std::set<std::string>& words,
 int loadJmdictXml(const std::string& xmlPath, const std::string& corpusPath,
                   const std::set<std::string>& words = {});
 
+// Every `nth` entry of the file (the first, the nth + 1, ...) into a new
+// corpus file: a smaller corpus of the same kind, for benchmarks' smoke pass.
+int loadJmdictXmlSample(const std::string& xmlPath, const std::string& corpusPath, int nth);
+
 }  // namespace velra_test
