@@ -48,15 +48,19 @@ std::string newDictionaryScratchFile() {
   errno = 0;
   std::string file = Scratch::newFile("dict");
   if (file.empty()) {
-    const int err = errno ? errno : EIO;
+    int err = errno;
     std::string folder = Scratch::root().string();
-    // No root at all: the system's temporary folder itself is missing.
+    // No root at all: the system's temporary folder itself is unusable.
     if (folder.empty()) {
       const char* tmpdir = std::getenv("TMPDIR");
       folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+      std::error_code ec;
+      const auto status = std::filesystem::status(folder, ec);
+      if (!std::filesystem::exists(status)) err = ENOENT;
+      else if (!std::filesystem::is_directory(status)) err = ENOTDIR;
     }
     DictManagement::noteStepFailure("cannot make a file in the temporary folder " + folder + ": " +
-                                    std::error_code(err, std::generic_category()).message());
+                                    std::error_code(err ? err : EIO, std::generic_category()).message());
   }
   return file;
 }

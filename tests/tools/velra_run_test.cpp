@@ -1,5 +1,6 @@
 // End-to-end runs of the host program velra-run.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -744,6 +745,101 @@ TEST(LocalCorpus, BuildsFromLocalSourcesAndTheLookupExampleFindsAWord) {
   SQLite::Database corpus(out + "/corpus.db3");
   EXPECT_EQ(corpus.execAndGet("SELECT group_concat(example) FROM TatoebaJPNExamples").getString(), "猫が好きです。");
   EXPECT_EQ(corpus.execAndGet("SELECT group_concat(example) FROM TatoebaENGExamples").getString(), "I like cats.");
+}
+
+// True when some folder under `root` has a name that starts with `prefix`.
+bool folderUnder(fs::path const& root, std::string const& prefix) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// SIGTERM or SIGHUP to a build in progress ends it as Ctrl-C does: velra-run
+// is stopped, the served folder and the update's scratch files go, and the
+// run's TMPDIR is left empty; the folders that killed runs left (of a
+// process that is gone, or of an older version without one) go too.
+TEST(LocalCorpus, AStopSignalLeavesNothingInTmpdir) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    velra_test::TempDir dir;
+    const fs::path sources = dir.path() / "sources";
+    writeJmdictAndLexicon(sources);
+    const fs::path tmp = dir.path() / "tmp";
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    for (const std::string& stale : {"velra-sources-" + std::to_string(gone) + "-x1y2", std::string("velra-sources-abc123")}) {
+      fs::create_directories(tmp / stale);
+      velra_test::writeFile(tmp / stale / "unidic-cwj-3.1.0.zip", "left by a killed run");
+    }
+    const std::string out = dir.file("out");
+    const std::string err = dir.file("stderr");
+    const std::string script = std::string(VELRA_TEST_SOURCE_DIR) + "/scripts/local-corpus";
+    const pid_t build = fork();
+    ASSERT_GE(build, 0);
+    if (build == 0) {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(errFd, 2);
+      ::execl("/usr/bin/python3", "python3", script.c_str(), "--sources", sources.c_str(), "--out", out.c_str(),
+              "--velra-run", VELRA_RUN_PATH, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Stopped while a dictionary compiles in velra-run's scratch folder.
+    bool compiling = false;
+    for (int i = 0; i < 20000 && !compiling; ++i) {
+      compiling = folderUnder(tmp, "dictionary-");
+      if (!compiling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(compiling);
+    ::kill(build, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(build, &status, 0), build);
+    const std::string said = velra_test::readFile(err);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << said;
+    EXPECT_THAT(said, HasSubstr(std::string("local-corpus: stopped by ") + (signal == SIGTERM ? "SIGTERM" : "SIGHUP")));
+    EXPECT_THAT(said, Not(HasSubstr("Traceback")));
+    std::vector<std::string> left;
+    for (auto const& entry : fs::recursive_directory_iterator(tmp)) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << said;
+  }
+}
+
+// A TMPDIR that cannot take the served files (here past the file size the
+// process may write, as a full disk refuses a write) ends the build with one
+// line that names what failed, and nothing of it is left there. A TMPDIR
+// that names no folder stops the update, and stderr says why.
+TEST(LocalCorpus, AFailingTmpdirIsSaidInOneLine) {
+  velra_test::TempDir dir;
+  const fs::path sources = dir.path() / "sources";
+  writeJmdictAndLexicon(sources);
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directories(tmp);
+  const std::string script = std::string(VELRA_TEST_SOURCE_DIR) + "/scripts/local-corpus";
+  const std::string command = "ulimit -f 64; exec /usr/bin/python3 '" + script + "' --sources '" + sources.string() +
+                              "' --out '" + dir.file("out") + "' --velra-run '" + VELRA_RUN_PATH + "'";
+  ProgramResult full = velra_test::runProgramCapturing(
+      {"/usr/bin/env", "TMPDIR=" + tmp.string(), "/bin/sh", "-c", command}, dir.path().string());
+  EXPECT_EQ(full.exitCode, 1) << full.err;
+  EXPECT_THAT(full.err, testing::ContainsRegex("^local-corpus: cannot write the UniDic archive in " + tmp.string() +
+                                               "/velra-sources-[0-9]+-[^:]+: File too large\n$"));
+  EXPECT_TRUE(fs::is_empty(tmp));
+
+  const std::string missing = dir.file("no-such-folder");
+  ProgramResult r = velra_test::runProgramCapturing(
+      {"/usr/bin/env", "TMPDIR=" + missing, "/usr/bin/python3", script, "--sources", sources.string(), "--out",
+       dir.file("out"), "--velra-run", VELRA_RUN_PATH},
+      dir.path().string());
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("velra-run: the update stopped at JLPT: cannot make a file in the temporary folder " +
+                               missing + ": No such file or directory; "));
+  EXPECT_THAT(r.err, Not(HasSubstr("Traceback")));
 }
 
 // A --sources that is no folder, or a folder without JMdict, builds nothing

@@ -2,10 +2,12 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "dicts/dict_mgmt.h"
@@ -31,12 +33,24 @@ sigset_t stopSet() {
   return set;
 }
 
+}  // namespace
+
+void releaseScratch() {
+  Scratch::releaseMine();
+  // The shared root goes too when this process was its last user; rmdir
+  // leaves it to anyone who still has a folder there.
+  const std::filesystem::path root = Scratch::root();
+  if (!root.empty()) ::rmdir(root.c_str());
+}
+
+namespace {
+
 // Ends the process by `signal` itself, so its parent sees how it ended.
 [[noreturn]] void endBy(int signal) {
   for (const StopSignal& known : kStopSignals)
     if (known.number == signal) std::fprintf(stderr, "\nvelra-run: stopped by %s\n", known.name);
   std::fflush(stderr);
-  Scratch::releaseMine();
+  releaseScratch();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

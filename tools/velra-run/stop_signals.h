@@ -19,6 +19,10 @@ class UpdateStopScope {
   UpdateStopScope& operator=(UpdateStopScope const&) = delete;
 };
 
+// Removes this process's scratch folder, and the scratch root when nothing
+// else is left in it.
+void releaseScratch();
+
 // True once a stop signal came.
 bool stopRequested();
 

@@ -326,5 +326,6 @@ int main(int argc, char** argv) {
   }
   if (code == kRan && VelraRun::lastUpdateFailed()) code = kUpdateFailed;
   velraCoreShutdown();
+  VelraRun::releaseScratch();
   return code;
 }
