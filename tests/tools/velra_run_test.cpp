@@ -556,6 +556,44 @@ TEST(VelraRun, UpdateExampleNamesAFailingTemporaryFolder) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
+// A merge into a corpus on a full file system fails, and stderr gives
+// SQLite's reason rather than "see the log". The small file system is a
+// tmpfs in a mount namespace of the run's own; where none can be made the
+// test is skipped.
+TEST(VelraRun, UpdateExampleGivesTheReasonOfAFullDisk) {
+  velra_test::TempDir dir;
+  if (velra_test::runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                              "mount -t tmpfs -o size=1m tmpfs '" + dir.path().string() + "'"}) != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  fs::create_directories(dir.file("small"));
+  std::ostringstream settings;
+  settings << "version: 2\nlog_level: \"info\"\nlog_type: \"file\"\ndictionaries:\n";
+  for (const char* name : {"JMDICT", "KANJIDICT", "TATOEBA", "TATOEBA_AUDIO", "KANJI_VG", "UNIDIC", "WORDNET_SYN"}) {
+    const int count = std::string(name) == "TATOEBA" ? 7 : std::string(name) == "KANJI_VG" ? 2 : 1;
+    settings << "  " << name << ":\n    urls:\n";
+    for (int i = 0; i < count; ++i) settings << "      - \"http://127.0.0.1:9/absent\"\n";
+    settings << "    enabled: false\n    last_update: 0\n";
+  }
+  velra_test::writeFile(dir.file("config.yml"), settings.str());
+  const std::string run = std::string(VELRA_RUN_PATH) + " --config '" + dir.file("config.yml") + "' --state '" +
+                          dir.file("state") + "' --db '" + dir.file("small/corpus.db3") + "' ";
+  // The corpus made first, then the file system filled but for room for
+  // SQLite's shared-memory index (a full tmpfs would fault on its pages).
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=1m tmpfs '" + dir.file("small") + "'; " + run + "/dev/null 2>/dev/null; " +
+      "head -c 98304 /dev/zero > '" + dir.file("small/room") + "'; " +
+      "head -c 2000000 /dev/zero > '" + dir.file("small/filler") + "' 2>/dev/null || true; " +
+      "rm '" + dir.file("small/room") + "'; set +e; " + run + "'" + std::string(VELRA_TEST_SOURCE_DIR) +
+      "/examples/update.lua'";
+  ProgramResult r =
+      velra_test::runProgramCapturing({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, dir.path().string());
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("  JLPT              failed at "));
+  EXPECT_THAT(r.err, testing::ContainsRegex("velra-run: the update stopped at JLPT: [^;\n]*database or disk is full"))
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("small/corpus.db3")));  // on the file system of the namespace only
+}
+
 // The README's main job.
 TEST(VelraRun, RunsTheHelloExample) {
   velra_test::TempDir dir;
