@@ -6,7 +6,7 @@
 -- elsewhere, --config FILE takes other sources; scripts/local-corpus does
 -- that with the sources on this machine). velra-run shows a line per
 -- dictionary while it runs and, when the update fails, which dictionary
--- stopped it and why; the script then ends with exit status 1.
+-- stopped it and why; it then ends with exit status 5.
 local steps = {
   {"JLPT", isJLPTdictEmpty},
   {"JMdict", isJmDictEmpty},
@@ -29,4 +29,3 @@ for _, step in ipairs(steps) do
   if not empty() then held[#held + 1] = name end
 end
 print("corpus holds: " .. (#held > 0 and table.concat(held, ", ") or "nothing"))
-if not ok then os.exit(1) end

@@ -2,13 +2,16 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "corpus/corpus_access_point.h"
 #include "corpus/sql_identifier.h"
+#include "corpus/step_notes.h"
 #include "metrics/metrics.h"
 #include "settings/settings_manager.h"
 #include "tinylog/tinylog.h"
@@ -41,7 +44,26 @@ bool connected(std::shared_ptr<Razudud::CorpusAccessPoint> const& corpus) {
 
 }  // namespace
 
-std::string newDictionaryScratchFile() { return Scratch::newFile("dict"); }
+std::string newDictionaryScratchFile() {
+  errno = 0;
+  std::string file = Scratch::newFile("dict");
+  if (file.empty()) {
+    int err = errno;
+    std::string folder = Scratch::root().string();
+    // No root at all: the system's temporary folder itself is unusable.
+    if (folder.empty()) {
+      const char* tmpdir = std::getenv("TMPDIR");
+      folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+      std::error_code ec;
+      const auto status = std::filesystem::status(folder, ec);
+      if (!std::filesystem::exists(status)) err = ENOENT;
+      else if (!std::filesystem::is_directory(status)) err = ENOTDIR;
+    }
+    DictManagement::noteStepFailure("cannot make a file in the temporary folder " + folder + ": " +
+                                    std::error_code(err ? err : EIO, std::generic_category()).message());
+  }
+  return file;
+}
 
 BaseDictCompiler::BaseDictCompiler(std::string const& fileName, std::string label,
                                    std::vector<Table> tables)
@@ -74,6 +96,7 @@ bool BaseDictCompiler::createOwnTables(std::vector<Table> const& ids, const char
     corpus->database()->exec(sql);
   } catch (SQLite::Exception const& e) {
     VLOG_DEBUG("{}: {} at {} {}:{}", "Exception", e.what(), "createTables", __FILE__, __LINE__);
+    DictManagement::noteStepFailure(std::string("cannot create its tables: ") + e.what());
     return false;
   }
   return true;
@@ -160,6 +183,7 @@ CompileStatus BaseDictCompiler::parseInTransaction(std::function<bool()> const& 
   // An empty or cut-short source must not be merged over a filled dictionary.
   if (!anyRows()) {
     VLOG_DEBUG("{} compiled no rows; keeping the installed dictionary\n", getSelfName());
+    DictManagement::noteStepFailure("its source gave no row; the installed dictionary is kept");
     return ParseFailed;
   }
   transaction.commit();

@@ -14,6 +14,7 @@
 #include "corpus/database_error_log.h"
 #include "corpus/english_text_index.h"
 #include "corpus/sql_identifier.h"
+#include "corpus/step_notes.h"
 #include "metrics/metrics.h"
 #include "settings/paths.h"
 #include "tinylog/tinylog.h"
@@ -174,6 +175,7 @@ CorpusAccessPoint::CorpusAccessPoint(const std::string& path) {
     VLOG_DEBUG("SQLite exception: {} at {} {}:{}\n", e.what(),
                "Razudud::CorpusAccessPoint::CorpusAccessPoint(const std::string&)", __FILE__,
                __LINE__);
+    DictManagement::noteStepFailure(std::string("cannot open ") + file + ": " + e.what());
   }
 }
 
@@ -311,7 +313,10 @@ bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
   VLOG_DEBUG("Merging the database {}\n", path);
   if (!connected(db_)) return false;
   const ConnectionHold hold(*db_);
-  if (refusedAsReadOnly(*db_, "mergeDatabase")) return false;
+  if (refusedAsReadOnly(*db_, "mergeDatabase")) {
+    DictManagement::noteStepFailure("the corpus is read-only here");
+    return false;
+  }
   bool merged = true;
   try {
     SQLite::Database source(path, SQLite::OPEN_READONLY);
@@ -329,6 +334,7 @@ bool CorpusAccessPoint::mergeDatabase(const std::string& path) {
     transaction.commit();
   } catch (const SQLite::Exception& e) {
     VLOG_DEBUG("Failed to merge database {}: {} {}:{}\n", path, e.what(), "mergeDatabase", __LINE__);
+    DictManagement::noteStepFailure(std::string("cannot merge it into the corpus: ") + e.what());
     merged = false;
   }
   try {

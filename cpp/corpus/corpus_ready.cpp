@@ -8,6 +8,7 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_indexes.h"
 #include "corpus/english_text_index.h"
+#include "corpus/step_notes.h"
 #include "metrics/metrics.h"
 #include "tinylog/tinylog.h"
 
@@ -69,6 +70,7 @@ bool readyCorpusForSearch() {
     return ready;
   } catch (const SQLite::Exception& e) {
     VLOG_INFO("Corpus not ready for search: {}\n", e.what());
+    DictManagement::noteStepFailure(std::string("cannot ready the corpus for search: ") + e.what());
     return false;
   }
 }

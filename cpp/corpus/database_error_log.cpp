@@ -1,5 +1,6 @@
 #include "corpus/database_error_log.h"
 
+#include "corpus/step_notes.h"
 #include "tinylog/tinylog.h"
 
 namespace Razudud {
@@ -11,6 +12,7 @@ void logDatabaseError(std::string_view label, const std::exception& error,
                                   static_cast<int>(where.line())},
                "{}: {} at {} {}:{}", label, error.what(), operation, where.file_name(),
                where.line());
+  DictManagement::noteStepFailure(error.what());
 }
 
 }  // namespace Razudud

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include "corpus/download_wait.h"
+#include "corpus/step_notes.h"
 #include "dicts/base_dict_compiler.h"
 #include "dicts/dict_mgmt.h"
 #include "metrics/metrics.h"
@@ -143,7 +145,9 @@ std::string BaseDictCompiler::downloadURL(std::string const& url, std::string co
   errno = 0;
   FILE* file = std::fopen(target.c_str(), "wb");
   if (!file) {
-    VLOG_DEBUG("Error occurred while opening file: {} ({})\n", target, errno);
+    const int err = errno;
+    VLOG_DEBUG("Error occurred while opening file: {} ({})\n", target, err);
+    DictManagement::noteStepFailure("cannot write " + target + ": " + std::strerror(err));
     return "";
   }
   curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, file);
@@ -164,12 +168,15 @@ std::string BaseDictCompiler::downloadURL(std::string const& url, std::string co
     VLOG_DEBUG("HTTP Response Code: {}\n", status);
     if (code == CURLE_OK) {
       if (std::fclose(file) != 0) {
+        const int err = errno;
         VLOG_DEBUG("Cannot finish writing {}\n", target);
+        DictManagement::noteStepFailure("cannot finish writing " + target + ": " + std::strerror(err));
         return "";
       }
       return target;
     }
     VLOG_DEBUG("CURL error: {} ({})\n", static_cast<int>(code), error.orCode(code));
+    DictManagement::noteStepFailure("cannot download " + url + ": " + error.orCode(code));
     DictDownload::waitUnlessCancelled(kWaitPerAttemptMs * attempt);
     VLOG_DEBUG("Retrying download... Attempt {}/{}\n", attempt, kAttempts);
   }

@@ -14,6 +14,7 @@
 
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_tables.h"
+#include "corpus/step_notes.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/unidic_compiler.h"
 #include "metrics/metrics.h"
@@ -132,6 +133,7 @@ bool reindexDatabases() {
     db->exec("PRAGMA wal_checkpoint;");
   } catch (const SQLite::Exception& e) {
     VLOG_DEBUG("Database reindex failed with: {} {}:{}\n", e.what(), "reindexDatabases", __LINE__);
+    noteStepFailure(std::string("cannot index the corpus: ") + e.what());
     return false;
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);

@@ -1,6 +1,7 @@
 // Building the main corpus from the public sources: one dictionary's
 // compile, merge and stamp; the named and by-name updates; the full run with
 // its progress tokens and cancel checkpoints.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <libxml/xmlmemory.h>
 
 #include <chrono>
@@ -18,6 +19,8 @@
 #include "corpus/corpus_ready.h"
 #include "corpus/dict_registry.h"
 #include "corpus/dict_update.h"
+#include "corpus/sql_identifier.h"
+#include "corpus/step_notes.h"
 #include "corpus/update_cancellation.h"
 #include "corpus/xml_helper.h"
 #include "dicts/dict_mgmt.h"
@@ -119,6 +122,35 @@ struct CheckpointAtEnd {
   CheckpointAtEnd& operator=(const CheckpointAtEnd&) = delete;
 };
 
+// The reason a failed step gives when nothing it met noted one.
+const char* statusReason(CompileStatus status) {
+  switch (status) {
+    case CompileStatus::TablesFailed: return "its tables could not be made or merged into the corpus";
+    case CompileStatus::DownloadFailed: return "a source could not be downloaded";
+    case CompileStatus::ParseFailed: return "its source could not be read or gave no row";
+    case CompileStatus::NotConfigured: return "the settings name too few addresses for it";
+    default: return "it failed";
+  }
+}
+
+// The rows of the compiled file's tables, as the merge copies them; -1
+// when they cannot be counted.
+long long rowsOf(const std::string& file) {
+  try {
+    SQLite::Database db(file, SQLite::OPEN_READONLY);
+    SQLite::Statement tables(db,
+                             "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                             "AND name <> 'GlobalEvents'");
+    long long rows = 0;
+    while (tables.executeStep())
+      rows += db.execAndGet("SELECT count(*) FROM " + Razudud::quoteIdentifier(tables.getColumn(0).getString()))
+                  .getInt64();
+    return rows;
+  } catch (const SQLite::Exception&) {
+    return -1;
+  }
+}
+
 // What a single update does with the flags: a cancelled state from an
 // earlier run never stops it, and a request it leaves is consumed.
 class SingleUpdateScope {
@@ -163,6 +195,7 @@ CompileStatus updateDictionaryDetailed(BaseDictCompiler& compiler, bool force) {
     return CompileStatus::TablesFailed;
   }
   VLOG_DEBUG("Dictionary {} updated successfully\n", name);
+  if (stepObserved()) noteStepRows(rowsOf(compiler.dbPath));
   auto& settings = Settings::SettingsManager::get();
   auto entry = settings.getDictionarySettings(name);
   entry.last_update = static_cast<std::int64_t>(std::time(nullptr));
@@ -253,6 +286,25 @@ bool updateOneDictionary(const std::string& name, bool force) {
 }
 
 UpdateReport updateDatabasesDetailed(const ProgressCallback& progress) {
+  return updateDatabasesDetailed(progress, StepCallback());
+}
+
+namespace {
+
+// The step's end told to its notes and, for a failure, its reason in the report.
+void endStep(UpdateReport& report, StepNotes& notes, CompileStatus status, const char* name) {
+  std::string error;
+  if (status >= CompileStatus::TablesFailed) {
+    error = notes.reason().empty() ? statusReason(status) : notes.reason();
+    report.failed.emplace_back(name);
+    report.error = error;
+  }
+  notes.ended(status, error);
+}
+
+}  // namespace
+
+UpdateReport updateDatabasesDetailed(const ProgressCallback& progress, const StepCallback& steps) {
   VELRA_TIMED_AS("updateDatabasesDetailed");
   VLOG_DEBUG("Starting dictionary update\n");
   const CheckpointAtEnd checkpoint;
@@ -268,11 +320,13 @@ UpdateReport updateDatabasesDetailed(const ProgressCallback& progress) {
     if (tinylog::is_enabled(tinylog::info)) VLOG_INFO("{}\n", describeProgress(step.token));
     if (progress) progress(step.percent, step.token);
     if (cancelCheckpoint(report, progress, step.percent)) return report;
+    StepNotes notes(step.name, steps);
     const auto* entry = findRegistryEntry(step.name);
     auto compiler = entry && entry->factory ? entry->factory() : nullptr;
     if (!compiler) {
       VLOG_DEBUG("No compiler for {}\n", step.name);
-      report.failed.emplace_back(step.name);
+      notes.failure("no compiler for it");
+      endStep(report, notes, CompileStatus::TablesFailed, step.name);
       return report;
     }
     CompileStatus status;
@@ -280,7 +334,8 @@ UpdateReport updateDatabasesDetailed(const ProgressCallback& progress) {
       status = updateDictionaryDetailed(*compiler, false);
     } catch (const std::exception& e) {
       VLOG_INFO("Dictionary {} threw during update: {}\n", step.name, e.what());
-      report.failed.emplace_back(step.name);
+      notes.failure(e.what());
+      endStep(report, notes, CompileStatus::TablesFailed, step.name);
       return report;
     }
     if (cancelCheckpoint(report, progress, step.percent)) return report;
@@ -293,18 +348,24 @@ UpdateReport updateDatabasesDetailed(const ProgressCallback& progress) {
         break;
       default:
         VLOG_DEBUG("Failed to update {}\n", step.name);
-        report.failed.emplace_back(step.name);
+        endStep(report, notes, status, step.name);
         return report;
     }
+    endStep(report, notes, status, step.name);
   }
   if (progress) progress(90, "settings");
   if (cancelCheckpoint(report, progress, 90)) return report;
-  // Done here rather than by the first lookup after the build, which waited
-  // seconds for the migration and the indexes.
-  if (!reindexDatabases() || !readyCorpusForSearch()) {
-    VLOG_DEBUG("Failed to reindex databases\n");
-    report.failed.emplace_back("reindex");
-    return report;
+  {
+    StepNotes notes("reindex", steps);
+    // Done here rather than by the first lookup after the build, which waited
+    // seconds for the migration and the indexes.
+    if (!reindexDatabases() || !readyCorpusForSearch()) {
+      VLOG_DEBUG("Failed to reindex databases\n");
+      notes.failure("the corpus could not be indexed");
+      endStep(report, notes, CompileStatus::TablesFailed, "reindex");
+      return report;
+    }
+    notes.ended(CompileStatus::Compiled, "");
   }
   if (cancelCheckpoint(report, progress, 95)) return report;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);

@@ -13,6 +13,7 @@
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
+#include "corpus/step_notes.h"
 #include "corpus/xml_content.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/sqlite_pragma_tuner.h"
@@ -361,8 +362,10 @@ void JmdictCompilerV2::logProgress(std::uint32_t processed, std::uint32_t total)
     return;
   }
   const auto percentage = static_cast<std::uint32_t>(std::uint64_t{processed} * 100 / total);
-  if (lastPercentage.exchange(percentage, std::memory_order_relaxed) != percentage)
+  if (lastPercentage.exchange(percentage, std::memory_order_relaxed) != percentage) {
     VLOG_DEBUG("Progress: {}%\n", percentage);
+    DictManagement::noteStepPercent(static_cast<int>(percentage));
+  }
 }
 
 bool JmdictCompilerV2::readEntries(std::string const& unpacked, std::uint32_t total) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "corpus/step_notes.h"
 #include "tinylog/tinylog.h"
 
 class ProgressLog {
@@ -14,6 +15,7 @@ class ProgressLog {
     if (percentage == last_) return;
     last_ = percentage;
     VLOG_DEBUG("Progress: {}%\n", percentage);
+    DictManagement::noteStepPercent(static_cast<int>(percentage));
   }
 
  private:

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "corpus/step_notes.h"
 #include "corpus/unpack_limit.h"
 #include "metrics/metrics.h"
 #include "tinylog/tinylog.h"
@@ -22,6 +24,14 @@ constexpr int kBz2BufferSize = 8192;
 
 std::atomic<std::uint64_t> gLimitForTesting{0};
 
+// A step's reason for an unpack that failed: what, and the library's or the
+// system's words for it when there are any.
+void noteUnpackFailure(std::string const& what, const char* detail) {
+  DictManagement::noteStepFailure(detail && *detail ? what + ": " + detail : what);
+}
+
+std::string systemError() { return std::strerror(errno ? errno : EIO); }
+
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
 // archive_read_free also closes.
@@ -32,6 +42,7 @@ Reader openReader(std::string const& path, void (*setup)(archive*)) {
     VLOG_DEBUG("Error opening the archive: {} [{}:{}]\n", path,
                archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "",
                archive_errno(reader.get()));
+    noteUnpackFailure("cannot open the archive " + path, archive_error_string(reader.get()));
     return Reader(nullptr, &archive_read_free);
   }
   return reader;
@@ -61,6 +72,8 @@ class Target {
     }
     if (offset + size > UnpackLimit::current()) {
       VLOG_DEBUG("Extraction into {} stopped at the limit of {} bytes\n", path_, UnpackLimit::current());
+      noteUnpackFailure("the unpacked file passes the limit of " + std::to_string(UnpackLimit::current()) + " bytes",
+                        nullptr);
       return WriteResult::Limit;
     }
     // libarchive hands an empty block as a null pointer, which fwrite must not see.
@@ -68,6 +81,7 @@ class Target {
     if ((offset > written_ && ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) ||
         std::fwrite(data, 1, size, file_) != size) {
       VLOG_DEBUG("Error writing to file\n");
+      noteUnpackFailure("cannot write " + path_, systemError().c_str());
       return WriteResult::Failed;
     }
     written_ = offset + size;
@@ -84,6 +98,7 @@ class Target {
     if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(size)) != 0 ||
         ::fseeko(file_, static_cast<off_t>(size), SEEK_SET) != 0) {
       VLOG_DEBUG("Error writing to file\n");
+      noteUnpackFailure("cannot write " + path_, systemError().c_str());
       return WriteResult::Failed;
     }
     written_ = size;
@@ -95,6 +110,7 @@ class Target {
     file_ = nullptr;
     if (std::fclose(f) == 0) return true;
     VLOG_DEBUG("Error writing to file {}\n", path_);
+    noteUnpackFailure("cannot write " + path_, systemError().c_str());
     return false;
   }
 
@@ -109,6 +125,7 @@ bool copyEntry(archive* reader, std::string const& archivePath, std::string cons
   Target out(target);
   if (!out.opened()) {
     VLOG_DEBUG("Could not open the destination file: {}\n", target);
+    noteUnpackFailure("cannot write " + target, systemError().c_str());
     return false;
   }
   bool ok = true;
@@ -126,6 +143,7 @@ bool copyEntry(archive* reader, std::string const& archivePath, std::string cons
       // A damaged or cut-short stream: the shortened file must not be parsed.
       VLOG_DEBUG("Error reading the archive {}: {}\n", archivePath,
                  archive_error_string(reader) ? archive_error_string(reader) : "");
+      noteUnpackFailure("cannot read the archive " + archivePath, archive_error_string(reader));
       ok = false;
       break;
     }
@@ -269,6 +287,7 @@ bool Unpacker::extractGz(std::string const& target) {
   // The raw format reads any file; only a gzip stream is this format's.
   if (!gzipFiltered(reader.get())) {
     VLOG_DEBUG("Not a gzip file: {}\n", path);
+    noteUnpackFailure("the source is not a gzip file", nullptr);
     return false;
   }
   return copyEntry(reader.get(), path, target);
@@ -307,12 +326,15 @@ bool Unpacker::extractBz2(std::string const& target) {
                               input.leftoverSize);
     if (error != BZ_OK) {
       VLOG_DEBUG("Error opening bz2 file: {}\n", error);
+      noteUnpackFailure("cannot read the bzip2 source", nullptr);
       return false;
     }
     do {
       const int n = BZ2_bzRead(&error, input.bz, buffer, kBz2BufferSize);
       if (error != BZ_OK && error != BZ_STREAM_END) {
         VLOG_DEBUG("Error reading bz2 file: {}\n", error);
+        noteUnpackFailure("cannot read the bzip2 source",
+                          error == BZ_DATA_ERROR_MAGIC ? "not a bzip2 stream" : "damaged or cut short");
         return false;
       }
       if (n > 0 && out.write(buffer, static_cast<std::size_t>(n)) != WriteResult::Ok) return false;

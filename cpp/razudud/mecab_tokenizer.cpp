@@ -3,6 +3,7 @@
 #include <mecab.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <optional>
 
@@ -100,6 +101,8 @@ struct TokenText {
   }
 };
 
+struct Tokens;
+
 }  // namespace
 
 class MeCabTokenizer::Impl {
@@ -120,6 +123,7 @@ class MeCabTokenizer::Impl {
   Impl& operator=(const Impl&) = delete;
 
   std::vector<Token> tokenize(std::string_view text) const;
+  void addNode(std::string_view text, const mecab_node_t* node, Tokens& built) const;
   void mergeCompounds(std::vector<Token>& tokens, const std::vector<std::string_view>& features,
                       const TokenText& decoded) const;
   void assignIds(std::vector<Token>& tokens) const;
@@ -133,54 +137,110 @@ class MeCabTokenizer::Impl {
  private:
 };
 
+namespace {
+
+// What tokenize builds over the whole text, piece after piece.
+struct Tokens {
+  std::vector<Token> tokens;
+  std::vector<std::string_view> features;
+  TokenText decoded;
+  std::size_t at = 0;     // bytes of the text behind the last token
+  std::size_t count = 0;  // code points of the text behind the last token
+  // With more than one piece a node's feature is gone when the next piece
+  // is parsed: the first fields are kept here (a deque does not move them).
+  bool copyFeatures = false;
+  std::deque<std::string> keptFeatures;
+};
+
+// Past this size a text is parsed in pieces of at most kPieceBytes: MeCab
+// gives up on a text of a few MB. A piece ends after a line break, else
+// after a sentence's end, else at a character's start.
+constexpr std::size_t kWholeParseBytes = 256 * 1024;
+constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::string_view kSentenceEnds[] = {"\u3002", "\uFF01", "\uFF1F", ". ", "! ", "? "};
+
+std::size_t pieceEnd(std::string_view text, std::size_t from) {
+  if (text.size() - from <= kPieceBytes) return text.size();
+  const std::string_view window = text.substr(from, kPieceBytes);
+  if (const std::size_t line = window.rfind('\n'); line != std::string_view::npos) return from + line + 1;
+  std::size_t best = std::string_view::npos;
+  for (std::string_view end : kSentenceEnds) {
+    const std::size_t at = window.rfind(end);
+    if (at != std::string_view::npos && (best == std::string_view::npos || at + end.size() > best))
+      best = at + end.size();
+  }
+  if (best != std::string_view::npos) return from + best;
+  std::size_t cut = from + kPieceBytes;
+  while (cut > from && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut > from ? cut : from + kPieceBytes;
+}
+
+}  // namespace
+
 std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
   if (!tagger || onlyWhiteSpace(text)) return {};
   // MeCab cuts characters of ill-formed text apart: such text gives nothing.
   if (UnicodeConvert::detail::utf8ToUtf32(text).empty()) return {};
-  const mecab_node_t* node = mecab_sparse_tonode2(tagger, text.data(), text.size());
-  if (!node) {
-    VLOG_DEBUG("MeCabTokenizer: parse failed\n");
-    return {};
-  }
-  std::vector<Token> tokens;
-  std::vector<std::string_view> features;
-  TokenText decoded;
-  std::size_t at = 0, count = 0;
-  for (; node; node = node->next) {
-    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(node->surface - text.data()), text.size());
-    if (at < offset) {
-      Token gap;
-      gap.text = std::string(text.substr(at, offset - at));
-      gap.start = count;
-      count += countCodePoints(text, at, offset - at);
-      gap.end = count;
-      gap.char_class = kPunctuation;
-      decoded.begins.push_back(decoded.all.size());
-      decoded.all += UnicodeConvert::detail::utf8ToUtf32(gap.text);
-      tokens.push_back(std::move(gap));
-      features.emplace_back();
+  Tokens built;
+  const bool whole = text.size() <= kWholeParseBytes;
+  built.copyFeatures = !whole;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t to = whole ? text.size() : pieceEnd(text, from);
+    const std::string_view piece = text.substr(from, to - from);
+    from = to;
+    if (!whole && onlyWhiteSpace(piece)) continue;
+    const mecab_node_t* node = mecab_sparse_tonode2(tagger, piece.data(), piece.size());
+    if (!node) {
+      VLOG_DEBUG("MeCabTokenizer: parse failed\n");
+      return {};
     }
-    Token token;
-    token.text = std::string(text.substr(std::min(offset, text.size()), node->length));
-    token.start = count;
-    at = offset;
-    count += countCodePoints(text, at, node->length);
-    token.end = count;
-    const std::size_t begin = decoded.all.size();
-    decoded.begins.push_back(begin);
-    decoded.all += UnicodeConvert::detail::utf8ToUtf32(token.text);
-    const std::u32string_view own = std::u32string_view(decoded.all).substr(begin);
-    token.char_class = classOf(own);
-    if (dict) token.known = dict->contains(own);
-    tokens.push_back(std::move(token));
-    features.push_back(firstField(node->feature));
+    for (; node; node = node->next) {
+      if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+      addNode(text, node, built);
+    }
   }
-  decoded.begins.push_back(decoded.all.size());
-  if (!dict) return tokens;
-  if (options.merge_compounds) mergeCompounds(tokens, features, decoded);
-  assignIds(tokens);
-  return tokens;
+  built.decoded.begins.push_back(built.decoded.all.size());
+  if (!dict) return std::move(built.tokens);
+  if (options.merge_compounds) mergeCompounds(built.tokens, built.features, built.decoded);
+  assignIds(built.tokens);
+  return std::move(built.tokens);
+}
+
+// The node's token, after a gap token for what MeCab skipped before it.
+void MeCabTokenizer::Impl::addNode(std::string_view text, const mecab_node_t* node, Tokens& built) const {
+  const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(node->surface - text.data()), text.size());
+  TokenText& decoded = built.decoded;
+  if (built.at < offset) {
+    Token gap;
+    gap.text = std::string(text.substr(built.at, offset - built.at));
+    gap.start = built.count;
+    built.count += countCodePoints(text, built.at, offset - built.at);
+    gap.end = built.count;
+    gap.char_class = kPunctuation;
+    decoded.begins.push_back(decoded.all.size());
+    decoded.all += UnicodeConvert::detail::utf8ToUtf32(gap.text);
+    built.tokens.push_back(std::move(gap));
+    built.features.emplace_back();
+  }
+  Token token;
+  token.text = std::string(text.substr(offset, node->length));
+  token.start = built.count;
+  built.at = offset;
+  built.count += countCodePoints(text, built.at, node->length);
+  token.end = built.count;
+  const std::size_t begin = decoded.all.size();
+  decoded.begins.push_back(begin);
+  decoded.all += UnicodeConvert::detail::utf8ToUtf32(token.text);
+  const std::u32string_view own = std::u32string_view(decoded.all).substr(begin);
+  token.char_class = classOf(own);
+  if (dict) token.known = dict->contains(own);
+  built.tokens.push_back(std::move(token));
+  const std::string_view feature = firstField(node->feature);
+  if (!built.copyFeatures) {
+    built.features.push_back(feature);
+    return;
+  }
+  built.features.push_back(built.keptFeatures.emplace_back(feature));
 }
 
 // Ids come last, once per distinct known surface: tokens that a compound

@@ -43,15 +43,29 @@ struct UpdateReport {
   std::vector<std::string> alreadyCurrent;
   std::vector<std::string> disabled;
   std::vector<std::string> failed;  // at most one name, or "reindex"
+  std::string error;                // why the failed step failed; "" when none did
 };
 
 // (percent, token); the token is one of progressTokens(), static text.
 using ProgressCallback = std::function<void(int, const char*)>;
 
+// What one step of the full update tells while it runs, beyond the tokens:
+// its own work done as a whole percentage as it goes, then once its end.
+struct StepProgress {
+  const char* name = "";  // the step's registry name, or "reindex"
+  int percent = 0;        // of the step's own work, 0 to 100
+  bool ended = false;     // the last report of the step: status, rows and error are set
+  int status = 0;         // its CompileStatus (0 to 2 succeeded)
+  long long rows = -1;    // rows merged into the main corpus; -1 when none were
+  std::string error;      // why it failed, when it did
+};
+using StepCallback = std::function<void(const StepProgress&)>;
+
 // All eight dictionaries in the order JLPT, JMDICT, TATOEBA, TATOEBA_AUDIO,
 // KANJIDICT, KANJI_VG, WORDNET_SYN, UNIDIC, merged into the main corpus,
 // then re-indexed. The first failure ends the run.
 VELRA_API UpdateReport updateDatabasesDetailed(const ProgressCallback& progress);
+VELRA_API UpdateReport updateDatabasesDetailed(const ProgressCallback& progress, const StepCallback& steps);
 VELRA_API bool updateDatabases(const ProgressCallback& progress);
 
 // One dictionary by any spelling of its registry name; a disabled one only

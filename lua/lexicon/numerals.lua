@@ -103,20 +103,54 @@ local function leadingOne(segments, num, text)
   end
 end
 
+-- The shortest decimal text that reads back as the float: the number as a
+-- literal writes it ("1e+23" for 1e23).
+local function shortestText(num)
+  for precision = 1, 17 do
+    local text = string.format("%." .. precision .. "g", num)
+    if tonumber(text) == num then
+      return text
+    end
+  end
+  return string.format("%.17g", num)
+end
+
+-- The whole number a decimal text names, in digits ("1e+23" -> 1 and 23
+-- zeros); nil when it has a fraction.
+local function decimalDigits(text)
+  local mantissa, exponent = string.match(text, "^([%d.]+)e([-+]%d+)$")
+  if mantissa == nil then
+    mantissa, exponent = text, "0"
+  end
+  local whole, fraction = string.match(mantissa, "^(%d+)%.?(%d*)$")
+  local shift = tonumber(exponent) - #fraction
+  if whole == nil or shift < 0 then
+    return nil
+  end
+  local digits = string.gsub(whole .. fraction .. string.rep("0", shift), "^0+(%d)", "%1")
+  return digits
+end
+
 -- The decimal digits of num. A float that holds a whole number (1000.0,
 -- 2000/2, 1e15) is that number: tostring would write "1000.0" or "1e+15".
--- Any other text is left for the digit lookup to refuse.
+-- Past 2^53 a float stands for a range of whole numbers; it is taken only
+-- when it is exactly the number its digits say (1e20), never as its binary
+-- value (1e23 holds 99999999999999991611392). Any other text is left for
+-- the digit lookup to refuse.
 local function wholeNumberText(num)
   if math.type(num) == "float" and num == math.floor(num) and num > 0 and num < math.huge then
-    local whole = math.tointeger(num)
-    if whole then
-      return tostring(whole)
+    local exact = string.format("%.0f", num)
+    if num > 2^53 then
+      local written = shortestText(num)
+      if decimalDigits(written) ~= exact then
+        error("numberToKanjiString: the float " .. written .. " is not exactly that whole number (it holds "
+          .. exact .. "); give an integer")
+      end
     end
-    local text = string.format("%.0f", num)
-    if #text > 72 then
-      error("numberToKanjiString: beyond the largest unit: " .. text)
+    if #exact > 72 then
+      error("numberToKanjiString: beyond the largest unit: " .. exact)
     end
-    return text
+    return exact
   end
   return tostring(num)
 end

@@ -4,7 +4,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 #include <string>
 #include <utility>
@@ -14,6 +17,7 @@
 #include "corpus/corpus_indexes.h"
 #include "corpus/corpus_tables.h"
 #include "corpus/dict_registry.h"
+#include "corpus/download_wait.h"
 #include "corpus/english_text_index.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/published_corpus.h"
@@ -315,6 +319,81 @@ TEST_F(UpdateRunOnServedSources, FirstFailureEndsTheRunWithoutReindexing) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), (std::pair<int, std::string>{30, "dict.tatoeba"}));
   EXPECT_EQ(indexCount(corpus), 0);
+}
+
+// A failed step's reason reaches the caller in the report and in the step's
+// last report, in the words of what met it; the steps before it tell their
+// end, and a compiled one its rows.
+TEST_F(UpdateRunOnServedSources, AFailedStepCarriesItsReason) {
+  velra_test::writeFile(served.file("JMdict-text.gz"), "this is no gzip file\n");
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string failed;
+    std::string error;
+  } cases[] = {
+      {"a source that is no gzip file", [&] { env.setDictionary("JMDICT", {server->url("JMdict-text.gz")}, true, 0); },
+       "JMDICT", "the source is not a gzip file"},
+      {"a source the server lacks", [&] { env.setDictionary("JMDICT", {server->url("absent.gz")}, true, 0); },
+       "JMDICT", "cannot download " + server->url("absent.gz") + ": "},
+      {"a broken bzip2 source",
+       [&] { env.setDictionary("TATOEBA", std::vector<std::string>(7, server->url("broken.bz2")), true, 0); },
+       "TATOEBA", "cannot read the bzip2 source"},
+  };
+  DictDownload::setWaitStep([](int) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    disableEveryDictionary(env);
+    env.setDictionary("JMDICT", {server->url("JMdict.gz")}, true, 0);
+    c.arrange();
+    std::vector<DictManagement::StepProgress> steps;
+    const auto report = DictManagement::updateDatabasesDetailed(
+        progress, [&](const DictManagement::StepProgress& step) { steps.push_back(step); });
+    EXPECT_FALSE(report.success);
+    EXPECT_EQ(report.failed, std::vector<std::string>{c.failed});
+    EXPECT_EQ(report.error.substr(0, c.error.size()), c.error) << report.error;
+    ASSERT_FALSE(steps.empty());
+    const auto& last = steps.back();
+    EXPECT_TRUE(last.ended);
+    EXPECT_EQ(last.name, c.failed);
+    EXPECT_GE(last.status, 3);
+    EXPECT_EQ(last.error, report.error);
+    const auto jlpt = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.ended; });
+    ASSERT_NE(jlpt, steps.end());
+    EXPECT_STREQ(jlpt->name, "JLPT");
+    EXPECT_EQ(jlpt->status, 0);
+    EXPECT_GT(jlpt->rows, 7000);
+    EXPECT_EQ(jlpt->error, "");
+  }
+}
+
+// The steps' own percentages reach a step callback as the compile goes, in
+// order, and each step that ran reports its end once.
+TEST_F(UpdateRunOnServedSources, StepsReportTheirPercentagesAndTheirEnd) {
+  std::vector<DictManagement::StepProgress> steps;
+  const auto report = DictManagement::updateDatabasesDetailed(
+      progress, [&](const DictManagement::StepProgress& step) { steps.push_back(step); });
+  ASSERT_TRUE(report.success);
+  EXPECT_EQ(report.error, "");
+  std::map<std::string, int> ends;
+  int lastJmdictPercent = -1, jmdictPercents = 0;
+  for (const auto& step : steps) {
+    if (step.ended) {
+      ++ends[step.name];
+      continue;
+    }
+    if (std::string(step.name) == "JMDICT") {
+      EXPECT_GT(step.percent, lastJmdictPercent);
+      lastJmdictPercent = step.percent;
+      ++jmdictPercents;
+    }
+  }
+  EXPECT_GT(jmdictPercents, 1);
+  const std::map<std::string, int> expected = {{"JLPT", 1},          {"JMDICT", 1},   {"TATOEBA", 1},
+                                               {"TATOEBA_AUDIO", 1}, {"KANJIDICT", 1}, {"KANJI_VG", 1},
+                                               {"WORDNET_SYN", 1},   {"UNIDIC", 1},    {"reindex", 1}};
+  EXPECT_EQ(ends, expected);
+  EXPECT_EQ(steps.back().name, std::string("reindex"));
 }
 
 TEST_F(UpdateRunOnServedSources, CancelDuringTheReindexIsSeenAfterIt) {

@@ -82,6 +82,45 @@ TEST(MeCabTokenizer, OffsetsGapsAndClasses) {
   for (const Case& c : cases) EXPECT_EQ(tokenText(tokenizer.tokenize(c.text)), c.tokens) << c.text;
 }
 
+// A long text is tokenized whole, however long (MeCab alone gives up on a
+// few MB): every code point is in a token in order, offsets count from the
+// text's start, and its last sentence has the tokens it has alone.
+TEST(MeCabTokenizer, LongTextsAreTokenizedWhole) {
+  MecabFolder folder;
+  const MeCabTokenizer tokenizer(plain(folder.path), nullptr);
+  ASSERT_TRUE(tokenizer.ok()) << tokenizer.error();
+  const std::string sentence = "私は猫が好きです。";
+  const std::vector<Tokenizer::Token> alone = tokenizer.tokenize(sentence);
+  ASSERT_FALSE(alone.empty());
+  for (const std::string& unit : {sentence + "\n", sentence}) {
+    SCOPED_TRACE(unit.back() == '\n' ? "lines" : "one line of sentences");
+    std::string text;
+    while (text.size() < (3u << 20)) text += unit;
+    const std::vector<Tokenizer::Token> tokens = tokenizer.tokenize(text);
+    ASSERT_GT(tokens.size(), alone.size());
+    std::size_t next = 0;
+    std::string joined;
+    for (const auto& token : tokens) {
+      ASSERT_EQ(token.start, next) << token.text;
+      next = token.end;
+      joined += token.text;
+    }
+    // MeCab leaves white space at the very end out.
+    const bool newline = unit.back() == '\n';
+    EXPECT_EQ(joined, newline ? text.substr(0, text.size() - 1) : text);
+    const std::size_t units = text.size() / unit.size();
+    EXPECT_EQ(next, units * (newline ? 10 : 9) - (newline ? 1 : 0));
+    const std::size_t shift = (units - 1) * (newline ? 10 : 9);
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      const auto& got = tokens[tokens.size() - alone.size() + i];
+      EXPECT_EQ(got.text, alone[i].text);
+      EXPECT_EQ(got.start, alone[i].start + shift);
+      EXPECT_EQ(got.char_class, alone[i].char_class);
+    }
+    EXPECT_EQ(tokenizer.words(text).size(), tokens.size());
+  }
+}
+
 TEST(MeCabTokenizer, TextOfWhiteSpaceAloneGivesNoTokens) {
   MecabFolder folder;
   const MeCabTokenizer tokenizer(plain(folder.path), nullptr);

@@ -1,11 +1,18 @@
 // End-to-end runs of the host program velra-run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
@@ -233,6 +240,194 @@ TEST(VelraRun, ChecksTheCorpusBeforeTheScriptRuns) {
   EXPECT_EQ(occurrences(made.err, "no corpus at " + missing + ": a new empty one is made\n"), 1) << made.err;
 }
 
+// A corpus another process is writing is waited for, as the library's own
+// connections wait: a write lock held for 2 s delays the run, which then
+// looks its word up.
+TEST(VelraRun, WaitsForACorpusAnotherProcessIsWriting) {
+  velra_test::TempDir dir;
+  fs::create_directories(dir.file("source"));
+  fs::copy_file(velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged),
+                dir.file("corpus.db3"));
+  {
+    // Rollback mode, as an update leaves the file: a writer's lock then
+    // shuts readers out until it commits.
+    SQLite::Database db(dir.file("corpus.db3"), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode=DELETE");
+  }
+  velra_test::writeFile(dir.file("s.lua"), "print(#JmdictSearch.IDbyReading('ねこ'))\n");
+  const std::string locked = dir.file("locked");
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    int code = 1;
+    try {
+      SQLite::Database db(dir.file("corpus.db3"), SQLite::OPEN_READWRITE);
+      db.exec("BEGIN EXCLUSIVE");
+      db.exec("CREATE TABLE WriterWasHere (x)");
+      std::ofstream(locked) << "1";
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      db.exec("COMMIT");
+      code = 0;
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  for (int i = 0; i < 500 && !fs::exists(locked); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(locked));
+  ProgramResult r = velraRun(dir, {dir.file("s.lua")});
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_THAT(r.err, Not(HasSubstr("not a usable corpus")));
+  EXPECT_THAT(r.err, Not(HasSubstr("in use")));
+}
+
+// A corpus the learner may not write (a system-wide copy, a read-only
+// medium) is looked words up in; the check writes nothing to it either.
+TEST(VelraRun, RunsOnACorpusItMayNotWrite) {
+  velra_test::TempDir dir;
+  fs::create_directories(dir.file("source"));
+  fs::create_directories(dir.file("shared"));
+  fs::copy_file(velra_test::makeTestCorpus(dir.file("source"), velra_test::CorpusForm::Merged),
+                dir.file("shared/corpus.db3"));
+  fs::create_directories(dir.file("home"));
+  velra_test::writeFile(dir.file("s.lua"), "print(#JmdictSearch.IDbyReading('ねこ'))\n");
+  // Root may write anything: the run then goes as the user nobody.
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_EQ(::chown(dir.file("home").c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(dir.file("shared/corpus.db3"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.file("shared"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const auto before = listing(dir.file("shared"));
+  for (const std::string& arg : {std::string(VELRA_RUN_PATH), std::string("--state"), dir.file("home/user"),
+                                 std::string("--db"), dir.file("shared/corpus.db3"), dir.file("s.lua")})
+    argv.push_back(arg);
+  ProgramResult r = velra_test::runProgramCapturing(argv, dir.file("home"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_THAT(r.err, Not(HasSubstr("readonly database")));
+  EXPECT_EQ(listing(dir.file("shared")), before);
+}
+
+// Files and names that mean nothing are refused, one line each: an empty
+// argument names no file, an empty file or a device is no corpus, a folder
+// is no settings file, and a script is needed, one only.
+TEST(VelraRun, RefusesFilesAndNamesThatMeanNothing) {
+  velra_test::TempDir dir;
+  velra_test::writeFile(dir.file("s.lua"), "print('ran')\n");
+  velra_test::writeFile(dir.file("empty.db3"), "");
+  fs::create_directories(dir.file("settings-folder"));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{"--db", "", dir.file("s.lua")}, 2, "velra-run: --db needs a path, not an empty text\n"},
+      {{"--config", "", dir.file("s.lua")}, 2, "velra-run: --config needs a path, not an empty text\n"},
+      {{"--state", "", dir.file("s.lua")}, 2, "velra-run: --state needs a path, not an empty text\n"},
+      {{"--db", dir.file("corpus.db3")}, 2, "velra-run: no script given\n"},
+      {{"a.lua", "b.lua"}, 2, "velra-run: one script at a time: a.lua and b.lua given\n"},
+      {{""}, 2, "velra-run: the script's name is empty\n"},
+      {{"--db", dir.file("empty.db3"), dir.file("s.lua")}, 4,
+       "velra-run: " + dir.file("empty.db3") + " is an empty file, not a corpus\n"},
+      {{"--db", "/dev/null", dir.file("s.lua")}, 4, "velra-run: /dev/null is not a regular file, not a corpus\n"},
+      {{"--config", dir.file("settings-folder"), "--db", dir.file("corpus.db3"), dir.file("s.lua")}, 4,
+       "velra-run: the settings file " + dir.file("settings-folder") + " is a folder\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {VELRA_RUN_PATH, "--state", dir.file("state")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProgramResult r = velra_test::runProgramCapturing(argv, dir.path().string());
+    EXPECT_EQ(r.exitCode, c.exitCode) << testing::PrintToString(c.args) << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, "") << testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(velra_test::readFile(dir.file("empty.db3")), "");
+  EXPECT_TRUE(fs::is_empty(dir.file("settings-folder")));
+
+  // Without --db a missing corpus is made, and the line says how to fill one.
+  velra_test::ScopedEnv home("HOME", dir.file("home").c_str());
+  velra_test::ScopedEnv dataHome("XDG_DATA_HOME", nullptr);
+  velra_test::ScopedEnv configHome("XDG_CONFIG_HOME", nullptr);
+  ProgramResult made = velra_test::runProgramCapturing({VELRA_RUN_PATH, dir.file("s.lua")}, dir.path().string());
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.out, "ran\n");
+  EXPECT_THAT(made.err, HasSubstr("velra-run: no corpus at " + dir.file("home/.local/share/velra/corpus.db3") +
+                                  " yet: a new empty one is made"));
+  EXPECT_THAT(made.err, HasSubstr("examples/update.lua"));
+  EXPECT_THAT(made.err, HasSubstr("scripts/local-corpus"));
+}
+
+// Many first starts at once on one settings folder: each writes the first
+// settings file under a name of its own, and all of them run.
+TEST(VelraRun, FirstStartsAtOnceAllRun) {
+  velra_test::TempDir dir;
+  velra_test::writeFile(dir.file("s.lua"), "print('ran')\n");
+  constexpr int kStarts = 96;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kStarts; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string state = dir.file("state-" + std::to_string(i));
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(VELRA_RUN_PATH, VELRA_RUN_PATH, "--config", dir.file("conf/config.yml").c_str(), "--state",
+              state.c_str(), dir.file("s.lua").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    children.push_back(child);
+  }
+  int ran = 0;
+  for (pid_t child : children) {
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++ran;
+  }
+  EXPECT_EQ(ran, kStarts);
+  std::vector<std::string> names;
+  for (auto const& entry : fs::directory_iterator(dir.file("conf"))) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"config.yml"});
+  EXPECT_EQ(YAML::LoadFile(dir.file("conf/config.yml"))["log_level"].as<std::string>(), "info");
+}
+
+// What interrupted saves left beside the learner's files is removed once
+// their process is gone; a live process's temporary file stays. A log past
+// its bound starts anew, the previous one kept beside it.
+TEST(VelraRun, SweepsInterruptedSavesAndBoundsTheLog) {
+  velra_test::TempDir dir;
+  velra_test::writeFile(dir.file("s.lua"), "print('ran')\n");
+  fs::create_directories(dir.file("state"));
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+  const std::vector<std::string> stale = {dir.file("config.yml.tmp"), dir.file("config.yml.tmp." + dead + ".1"),
+                                          dir.file("state/userdict.db3.tmp." + dead + ".7")};
+  const std::vector<std::string> kept = {dir.file("config.yml.tmp." + alive + ".2"), dir.file("notes.tmp"),
+                                         dir.file("state/export.tmp.x.1")};
+  for (auto const& file : stale) velra_test::writeFile(file, "half a save");
+  for (auto const& file : kept) velra_test::writeFile(file, "someone's");
+  const std::string oldLog(5u << 20, 'x');
+  velra_test::writeFile(dir.file("state/log.txt"), oldLog);
+
+  ProgramResult r = velraRun(dir, {dir.file("s.lua")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (auto const& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+  for (auto const& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(fs::file_size(dir.file("state/log.txt.1")), oldLog.size());
+  EXPECT_LT(fs::file_size(dir.file("state/log.txt")), 1u << 20);
+}
+
 // Without --state, the learner's files live in one user folder under
 // $XDG_DATA_HOME (or ~/.local/share) and the settings under $XDG_CONFIG_HOME
 // (or ~/.config): nothing lands in the current folder or beside the program.
@@ -302,8 +497,9 @@ TEST(VelraRun, StateFolderHoldsAllTheLearnersFiles) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
 }
 
-// A failing dictionary ends the update example with exit 1, and stderr names
-// the dictionary and the log; the dictionaries before it have their line.
+// A failing dictionary ends the update example with exit 5, and stderr names
+// the dictionary, the reason and the log; the dictionaries before it have
+// their line.
 TEST(VelraRun, UpdateExampleSaysWhichDictionaryStoppedIt) {
   velra_test::TempDir dir;
   fs::create_directories(dir.file("served"));
@@ -322,14 +518,80 @@ TEST(VelraRun, UpdateExampleSaysWhichDictionaryStoppedIt) {
   }
   velra_test::writeFile(dir.file("config.yml"), settings.str());
   ProgramResult r = velraRun(dir, {std::string(VELRA_TEST_SOURCE_DIR) + "/examples/update.lua"});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.exitCode, 5) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Update failed\n"));
   EXPECT_THAT(r.out, HasSubstr("JMdict             absent"));
   EXPECT_EQ(occurrences(r.err, "  JLPT  "), 1) << r.err;
   EXPECT_THAT(r.err, HasSubstr("  JMdict            failed at 0%"));
-  EXPECT_THAT(r.err, HasSubstr("velra-run: the update stopped at JMdict: "));
+  EXPECT_THAT(r.err, HasSubstr("velra-run: the update stopped at JMdict: the source is not a gzip file; "));
   EXPECT_THAT(r.err, HasSubstr("the log is at " + dir.file("state/log.txt")));
   EXPECT_THAT(r.err, Not(HasSubstr("Tatoeba")));  // disabled: no line
+}
+
+// With TMPDIR naming a folder that is not there nothing can be compiled:
+// the update stops at its first dictionary, and stderr says why.
+TEST(VelraRun, UpdateExampleNamesAFailingTemporaryFolder) {
+  velra_test::TempDir dir;
+  std::ostringstream settings;
+  settings << "version: 2\nlog_level: \"info\"\nlog_type: \"file\"\ndictionaries:\n";
+  const std::map<std::string, int> addresses = {{"JMDICT", 1},        {"KANJIDICT", 1}, {"TATOEBA", 7},
+                                                {"TATOEBA_AUDIO", 1}, {"KANJI_VG", 2},  {"UNIDIC", 1},
+                                                {"WORDNET_SYN", 1}};
+  for (auto const& [name, count] : addresses) {
+    settings << "  " << name << ":\n    urls:\n";
+    for (int i = 0; i < count; ++i) settings << "      - \"http://127.0.0.1:9/absent\"\n";
+    settings << "    enabled: false\n    last_update: 0\n";
+  }
+  velra_test::writeFile(dir.file("config.yml"), settings.str());
+  const std::string missing = dir.file("no-such-folder");
+  ProgramResult r = velra_test::runProgramCapturing(
+      {"/usr/bin/env", "TMPDIR=" + missing, VELRA_RUN_PATH, "--config", dir.file("config.yml"), "--db",
+       dir.file("corpus.db3"), "--state", dir.file("state"), std::string(VELRA_TEST_SOURCE_DIR) + "/examples/update.lua"},
+      dir.path().string());
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("  JLPT              failed at 0%"));
+  EXPECT_THAT(r.err, HasSubstr("velra-run: the update stopped at JLPT: cannot make a file in the temporary folder " +
+                               missing + ": No such file or directory; "))
+      << r.err;
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// A merge into a corpus on a full file system fails, and stderr gives
+// SQLite's reason rather than "see the log". The small file system is a
+// tmpfs in a mount namespace of the run's own; where none can be made the
+// test is skipped.
+TEST(VelraRun, UpdateExampleGivesTheReasonOfAFullDisk) {
+  velra_test::TempDir dir;
+  if (velra_test::runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                              "mount -t tmpfs -o size=1m tmpfs '" + dir.path().string() + "'"}) != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  fs::create_directories(dir.file("small"));
+  std::ostringstream settings;
+  settings << "version: 2\nlog_level: \"info\"\nlog_type: \"file\"\ndictionaries:\n";
+  for (const char* name : {"JMDICT", "KANJIDICT", "TATOEBA", "TATOEBA_AUDIO", "KANJI_VG", "UNIDIC", "WORDNET_SYN"}) {
+    const int count = std::string(name) == "TATOEBA" ? 7 : std::string(name) == "KANJI_VG" ? 2 : 1;
+    settings << "  " << name << ":\n    urls:\n";
+    for (int i = 0; i < count; ++i) settings << "      - \"http://127.0.0.1:9/absent\"\n";
+    settings << "    enabled: false\n    last_update: 0\n";
+  }
+  velra_test::writeFile(dir.file("config.yml"), settings.str());
+  const std::string run = std::string(VELRA_RUN_PATH) + " --config '" + dir.file("config.yml") + "' --state '" +
+                          dir.file("state") + "' --db '" + dir.file("small/corpus.db3") + "' ";
+  // The corpus made first, then the file system filled but for room for
+  // SQLite's shared-memory index (a full tmpfs would fault on its pages).
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=1m tmpfs '" + dir.file("small") + "'; " + run + "/dev/null 2>/dev/null; " +
+      "head -c 98304 /dev/zero > '" + dir.file("small/room") + "'; " +
+      "head -c 2000000 /dev/zero > '" + dir.file("small/filler") + "' 2>/dev/null || true; " +
+      "rm '" + dir.file("small/room") + "'; set +e; " + run + "'" + std::string(VELRA_TEST_SOURCE_DIR) +
+      "/examples/update.lua'";
+  ProgramResult r =
+      velra_test::runProgramCapturing({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, dir.path().string());
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("  JLPT              failed at "));
+  EXPECT_THAT(r.err, testing::ContainsRegex("velra-run: the update stopped at JLPT: [^;\n]*database or disk is full"))
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("small/corpus.db3")));  // on the file system of the namespace only
 }
 
 // The README's main job.
@@ -521,6 +783,101 @@ TEST(LocalCorpus, BuildsFromLocalSourcesAndTheLookupExampleFindsAWord) {
   SQLite::Database corpus(out + "/corpus.db3");
   EXPECT_EQ(corpus.execAndGet("SELECT group_concat(example) FROM TatoebaJPNExamples").getString(), "猫が好きです。");
   EXPECT_EQ(corpus.execAndGet("SELECT group_concat(example) FROM TatoebaENGExamples").getString(), "I like cats.");
+}
+
+// True when some folder under `root` has a name that starts with `prefix`.
+bool folderUnder(fs::path const& root, std::string const& prefix) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// SIGTERM or SIGHUP to a build in progress ends it as Ctrl-C does: velra-run
+// is stopped, the served folder and the update's scratch files go, and the
+// run's TMPDIR is left empty; the folders that killed runs left (of a
+// process that is gone, or of an older version without one) go too.
+TEST(LocalCorpus, AStopSignalLeavesNothingInTmpdir) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    velra_test::TempDir dir;
+    const fs::path sources = dir.path() / "sources";
+    writeJmdictAndLexicon(sources);
+    const fs::path tmp = dir.path() / "tmp";
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    for (const std::string& stale : {"velra-sources-" + std::to_string(gone) + "-x1y2", std::string("velra-sources-abc123")}) {
+      fs::create_directories(tmp / stale);
+      velra_test::writeFile(tmp / stale / "unidic-cwj-3.1.0.zip", "left by a killed run");
+    }
+    const std::string out = dir.file("out");
+    const std::string err = dir.file("stderr");
+    const std::string script = std::string(VELRA_TEST_SOURCE_DIR) + "/scripts/local-corpus";
+    const pid_t build = fork();
+    ASSERT_GE(build, 0);
+    if (build == 0) {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(errFd, 2);
+      ::execl("/usr/bin/python3", "python3", script.c_str(), "--sources", sources.c_str(), "--out", out.c_str(),
+              "--velra-run", VELRA_RUN_PATH, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Stopped while a dictionary compiles in velra-run's scratch folder.
+    bool compiling = false;
+    for (int i = 0; i < 20000 && !compiling; ++i) {
+      compiling = folderUnder(tmp, "dictionary-");
+      if (!compiling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(compiling);
+    ::kill(build, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(build, &status, 0), build);
+    const std::string said = velra_test::readFile(err);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << said;
+    EXPECT_THAT(said, HasSubstr(std::string("local-corpus: stopped by ") + (signal == SIGTERM ? "SIGTERM" : "SIGHUP")));
+    EXPECT_THAT(said, Not(HasSubstr("Traceback")));
+    std::vector<std::string> left;
+    for (auto const& entry : fs::recursive_directory_iterator(tmp)) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << said;
+  }
+}
+
+// A TMPDIR that cannot take the served files (here past the file size the
+// process may write, as a full disk refuses a write) ends the build with one
+// line that names what failed, and nothing of it is left there. A TMPDIR
+// that names no folder stops the update, and stderr says why.
+TEST(LocalCorpus, AFailingTmpdirIsSaidInOneLine) {
+  velra_test::TempDir dir;
+  const fs::path sources = dir.path() / "sources";
+  writeJmdictAndLexicon(sources);
+  const fs::path tmp = dir.path() / "tmp";
+  fs::create_directories(tmp);
+  const std::string script = std::string(VELRA_TEST_SOURCE_DIR) + "/scripts/local-corpus";
+  const std::string command = "ulimit -f 64; exec /usr/bin/python3 '" + script + "' --sources '" + sources.string() +
+                              "' --out '" + dir.file("out") + "' --velra-run '" + VELRA_RUN_PATH + "'";
+  ProgramResult full = velra_test::runProgramCapturing(
+      {"/usr/bin/env", "TMPDIR=" + tmp.string(), "/bin/sh", "-c", command}, dir.path().string());
+  EXPECT_EQ(full.exitCode, 1) << full.err;
+  EXPECT_THAT(full.err, testing::ContainsRegex("^local-corpus: cannot write the UniDic archive in " + tmp.string() +
+                                               "/velra-sources-[0-9]+-[^:]+: File too large\n$"));
+  EXPECT_TRUE(fs::is_empty(tmp));
+
+  const std::string missing = dir.file("no-such-folder");
+  ProgramResult r = velra_test::runProgramCapturing(
+      {"/usr/bin/env", "TMPDIR=" + missing, "/usr/bin/python3", script, "--sources", sources.string(), "--out",
+       dir.file("out"), "--velra-run", VELRA_RUN_PATH},
+      dir.path().string());
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("velra-run: the update stopped at JLPT: cannot make a file in the temporary folder " +
+                               missing + ": No such file or directory; "));
+  EXPECT_THAT(r.err, Not(HasSubstr("Traceback")));
 }
 
 // A --sources that is no folder, or a folder without JMdict, builds nothing

@@ -1,18 +1,15 @@
 #include "update_watch.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "dicts/dict_mgmt.h"
 #include "settings/paths.h"
+#include "stop_signals.h"
 #include "tinylog/tinylog.h"
 
 namespace VelraRun {
@@ -22,38 +19,28 @@ using Clock = std::chrono::steady_clock;
 
 struct Step {
   const char* token;
-  const char* registryName;
   const char* shown;
 };
 
 constexpr Step kSteps[] = {
-    {"dict.jlpt", "JLPT", "JLPT"},
-    {"dict.jmdict", "JMDICT", "JMdict"},
-    {"dict.tatoeba", "TATOEBA", "Tatoeba"},
-    {"dict.tatoeba_audio", "TATOEBA_AUDIO", "Tatoeba audio"},
-    {"dict.kanjidic", "KANJIDICT", "KANJIDIC2"},
-    {"dict.kanjivg", "KANJI_VG", "KanjiVG"},
-    {"dict.wordnet", "WORDNET_SYN", "WordNet synonyms"},
-    {"dict.unidic", "UNIDIC", "UniDic"},
+    {"dict.jlpt", "JLPT"},
+    {"dict.jmdict", "JMdict"},
+    {"dict.tatoeba", "Tatoeba"},
+    {"dict.tatoeba_audio", "Tatoeba audio"},
+    {"dict.kanjidic", "KANJIDIC2"},
+    {"dict.kanjivg", "KanjiVG"},
+    {"dict.wordnet", "WordNet synonyms"},
+    {"dict.unidic", "UniDic"},
 };
 
 // Re-indexing follows the "settings" token; it gets a line of its own.
-constexpr Step kIndexing = {"settings", "", "indexes"};
+constexpr Step kIndexing = {"settings", "indexes"};
 
 const Step* findStep(const char* token) {
   for (const Step& step : kSteps)
     if (std::strcmp(step.token, token) == 0) return &step;
   if (std::strcmp(kIndexing.token, token) == 0) return &kIndexing;
   return nullptr;
-}
-
-std::string_view withoutNewline(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 std::string grouped(long long n) {
@@ -66,40 +53,11 @@ std::string grouped(long long n) {
   return out;
 }
 
-std::string quotedIdentifier(std::string const& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
+bool failed = false;
 
-// Rows of the given tables in the main corpus, or -1 when they cannot be
-// counted. A connection of its own, read-only, so the update's is untouched.
-long long countRows(std::vector<std::string> const& tables) {
-  if (tables.empty()) return -1;
-  const std::string path = Settings::getMainDatabasePath();
-  sqlite3* db = nullptr;
-  long long rows = 0;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) rows = -1;
-  for (std::size_t i = 0; rows >= 0 && i < tables.size(); ++i) {
-    const std::string sql = "SELECT count(*) FROM " + quotedIdentifier(tables[i]);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-      rows += sqlite3_column_int64(statement, 0);
-    else
-      rows = -1;
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return rows;
-}
-
-// The state of one run of the update, fed by the progress tokens and by
-// the library's messages. Its lines go to stderr; on a terminal the open
-// line is redrawn in place, elsewhere only finished lines are written.
+// The state of one run of the update, fed by the progress tokens and the
+// steps' reports. Its lines go to stderr; on a terminal the open line is
+// redrawn in place, elsewhere only finished lines are written.
 class Watch {
  public:
   Watch() : live_(isatty(STDERR_FILENO) == 1) {}
@@ -120,58 +78,31 @@ class Watch {
     draw();
   }
 
-  void message(std::string_view raw) {
-    const std::string_view text = withoutNewline(raw);
-    const bool afterResponse = afterResponse_;
-    afterResponse_ = startsWith(text, "HTTP Response Code:");
+  void step(DictManagement::StepProgress const& progress) {
     if (!open_) return;
-    if (startsWith(text, "Progress: ")) {
-      const int percent = std::atoi(std::string(text.substr(10)).c_str());
-      if (percent != line_.percent) {
-        line_.percent = percent;
-        draw();
-      }
-    } else if (startsWith(text, "Merging table ")) {
-      std::string_view table = text.substr(14);
-      if (table.size() >= 3 && table.substr(table.size() - 3) == "...") table.remove_suffix(3);
-      if (table != "GlobalEvents") line_.tables.emplace_back(table);
-    } else if (text.find(" is disabled, skipped") != std::string_view::npos) {
-      line_.outcome = Outcome::Disabled;
-    } else if (text.find(" is up to date, skipped") != std::string_view::npos) {
-      line_.outcome = Outcome::UpToDate;
-    } else if (text == std::string(line_.step->registryName) + " updated successfully") {
-      line_.outcome = Outcome::Done;
-    } else if (startsWith(text, "SQLite exception: ") && line_.error.empty()) {
-      line_.error = std::string(text.substr(18));
-    } else if (afterResponse && startsWith(text, "CURL error: ") && line_.error.empty()) {
-      // A failed download attempt: "CURL error: <code> (<text>)".
-      const std::size_t open = text.find('(');
-      const std::size_t shut = text.rfind(')');
-      if (open != std::string_view::npos && shut != std::string_view::npos && shut > open)
-        line_.error = std::string(text.substr(open + 1, shut - open - 1));
-      const int code = std::atoi(std::string(text.substr(12)).c_str());
-      // A host name that does not resolve will not resolve in the next
-      // minute either: the retries would only make the learner wait.
-      if (code == 5 || code == 6) {
-        notRetried_ = true;
-        DictManagement::cancelUpdate();
-      }
+    if (progress.percent != line_.percent) {
+      line_.percent = progress.percent;
+      draw();
+    }
+    if (!progress.ended) return;
+    line_.rows = progress.rows;
+    switch (progress.status) {
+      case 0: line_.outcome = Outcome::Done; break;
+      case 1: line_.outcome = Outcome::UpToDate; break;
+      case 2: line_.outcome = Outcome::Disabled; break;
+      default: line_.outcome = Outcome::Failed;
     }
   }
 
   void finish(DictManagement::UpdateReport const& report) {
-    if (open_) {
-      if (!report.success && line_.outcome == Outcome::Running) line_.outcome = Outcome::Failed;
-      failedStep_ = line_.outcome == Outcome::Failed ? line_.step : nullptr;
-      failedError_ = line_.error;
-      close(Outcome::Done);
-    }
+    const Step* stopped = open_ ? line_.step : nullptr;
+    if (open_ && !report.success && line_.outcome == Outcome::Running) line_.outcome = Outcome::Failed;
+    close(Outcome::Done);
     if (report.success) return;
-    std::string what = failedStep_ ? failedStep_->shown : "the update";
+    std::string what = stopped ? stopped->shown : "the update";
     if (!report.failed.empty() && report.failed.front() == "reindex") what = "re-indexing";
-    std::string reason = failedError_.empty() ? "see the log" : failedError_;
-    if (notRetried_) reason += " (not retried)";
-    if (cancelled_ && !notRetried_) reason = "cancelled";
+    std::string reason = report.error.empty() ? "it did not finish" : report.error;
+    if (report.cancelled || cancelled_) reason = stopRequested() ? "stopped by a signal" : "cancelled";
     std::fprintf(stderr, "velra-run: the update stopped at %s: %s; the log is at %s\n", what.c_str(),
                  reason.c_str(), Settings::getStatePath("log.txt").c_str());
   }
@@ -183,8 +114,7 @@ class Watch {
     const Step* step = nullptr;
     Clock::time_point start;
     int percent = 0;
-    std::vector<std::string> tables;
-    std::string error;
+    long long rows = -1;
     Outcome outcome = Outcome::Running;
   };
 
@@ -221,7 +151,7 @@ class Watch {
         }
         std::snprintf(buffer, sizeof buffer, "  %-17s 100%%", line_.step->shown);
         text = buffer;
-        if (const long long rows = countRows(line_.tables); rows >= 0) text += "  " + grouped(rows) + " rows";
+        if (line_.rows >= 0) text += "  " + grouped(line_.rows) + " rows";
         std::snprintf(buffer, sizeof buffer, "  %.1f s", seconds());
         text += buffer;
     }
@@ -241,28 +171,17 @@ class Watch {
   const bool live_;
   bool open_ = false;
   bool cancelled_ = false;
-  bool notRetried_ = false;
-  bool afterResponse_ = false;
   Line line_;
-  const Step* failedStep_ = nullptr;
-  std::string failedError_;
 };
 
-// While alive: the library's messages reach the watch, debug ones included
-// (they carry the percentages, the tables and the download errors; they
-// also land in the log, which then tells the whole update).
-class MessageScope {
+// While alive the log takes the library's debug lines too, so that it tells
+// the whole update.
+class DebugLogScope {
  public:
-  explicit MessageScope(Watch& watch) : savedMask_(tinylog::level_mask()) {
-    tinylog::set_capture_hook([&watch](tinylog::Level, std::string_view text) { watch.message(text); });
-    tinylog::set_level_mask(savedMask_ | (1u << tinylog::debug));
-  }
-  ~MessageScope() {
-    tinylog::set_level_mask(savedMask_);
-    tinylog::set_capture_hook({});
-  }
-  MessageScope(MessageScope const&) = delete;
-  MessageScope& operator=(MessageScope const&) = delete;
+  DebugLogScope() : savedMask_(tinylog::level_mask()) { tinylog::set_level_mask(savedMask_ | (1u << tinylog::debug)); }
+  ~DebugLogScope() { tinylog::set_level_mask(savedMask_); }
+  DebugLogScope(DebugLogScope const&) = delete;
+  DebugLogScope& operator=(DebugLogScope const&) = delete;
 
  private:
   unsigned savedMask_;
@@ -272,10 +191,16 @@ int watchedUpdate(lua_State* L) {
   Watch watch;
   DictManagement::UpdateReport report;
   {
-    MessageScope scope(watch);
-    report = DictManagement::updateDatabasesDetailed([&watch](int, const char* token) { watch.token(token); });
+    const UpdateStopScope stop;
+    {
+      const DebugLogScope debug;
+      report = DictManagement::updateDatabasesDetailed(
+          [&watch](int, const char* token) { watch.token(token); },
+          [&watch](DictManagement::StepProgress const& step) { watch.step(step); });
+    }
+    watch.finish(report);
   }
-  watch.finish(report);
+  failed = !report.success;
   lua_pushboolean(L, report.success ? 1 : 0);
   return 1;
 }
@@ -286,5 +211,7 @@ void installWatchedUpdate(lua_State* L) {
   lua_pushcfunction(L, watchedUpdate);
   lua_setglobal(L, "updateDatabases");
 }
+
+bool lastUpdateFailed() { return failed; }
 
 }  // namespace VelraRun

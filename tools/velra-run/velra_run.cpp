@@ -5,7 +5,6 @@
 // cannot be loaded or that fails while running is reported on stderr with
 // its Lua position (and traceback); the exit status tells which (see kUsage).
 #include <pwd.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,16 +19,14 @@
 
 #include <lauxlib.h>
 
+#include "corpus_check.h"
+#include "learner_files.h"
 #include "luabind/lua_context.h"
 #include "settings/paths.h"
+#include "stop_signals.h"
 #include "tinylog/tinylog.h"
 #include "update_watch.h"
 #include "velra_runtime.h"
-
-extern "C" {
-extern const char settings_BasicSettingsData[];
-extern const char settings_BasicSettingsEnd[];
-}
 
 namespace {
 
@@ -42,7 +38,13 @@ enum ExitCode : int {
   kBadCommandLine = 2,
   kFailedWhileRunning = 3,
   kUnusableFiles = 4,
+  kUpdateFailed = 5,
+  kCorpusInUse = 6,
 };
+
+// How long the corpus check waits for another process's write, as the
+// library's own corpus connections wait.
+constexpr int kCorpusBusyTimeoutMs = 10000;
 
 struct Options {
   std::string configPath;
@@ -78,7 +80,9 @@ const char kUsage[] =
     "                 $XDG_CONFIG_HOME/velra/config.yml (~/.config/velra/config.yml)\n"
     "\n"
     "Exit status: 0 the script ran, 1 it could not be loaded, 2 a bad command line,\n"
-    "3 it failed while running, 4 the corpus or the learner's folder is not usable.\n";
+    "3 it failed while running, 4 the corpus or the learner's files are not usable,\n"
+    "5 the script ran but the dictionary update it started failed, 6 the corpus\n"
+    "is in use by another process (still locked after 10 s of waiting).\n";
 
 const PathOption* findOption(const char* arg) {
   for (const PathOption& option : kPathOptions) {
@@ -104,9 +108,25 @@ bool parseArguments(int argc, char** argv, Options& options) {
       std::fprintf(stderr, "velra-run: %s needs a value\n", argv[i]);
       return false;
     }
+    // An empty value would quietly mean the default file.
+    if (argv[i + 1][0] == '\0') {
+      std::fprintf(stderr, "velra-run: %s needs a path, not an empty text\n", argv[i]);
+      return false;
+    }
     options.*(option->field) = argv[++i];
   }
-  if (i + 1 != argc) return false;
+  if (i == argc) {
+    std::fputs("velra-run: no script given\n", stderr);
+    return false;
+  }
+  if (i + 1 != argc) {
+    std::fprintf(stderr, "velra-run: one script at a time: %s and %s given\n", argv[i], argv[i + 1]);
+    return false;
+  }
+  if (argv[i][0] == '\0') {
+    std::fputs("velra-run: the script's name is empty\n", stderr);
+    return false;
+  }
   options.script = argv[i];
   return true;
 }
@@ -165,67 +185,47 @@ bool makeFolder(fs::path const& folder) {
   return false;
 }
 
-// A settings file made by the tool starts from the library's defaults with
-// the log at info: at debug a single large analysis writes hundreds of MB.
-bool writeDefaultSettings(std::string const& path) {
+// A folder where the settings file should be would leave the library on
+// its defaults and lose every change a script saves.
+bool checkSettingsFile(std::string const& path) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) return true;
-  std::string text(settings_BasicSettingsData, settings_BasicSettingsEnd);
-  const std::string debug = "\nlog_level: \"debug\"";
-  if (std::size_t at = text.find(debug); at != std::string::npos)
-    text.replace(at, debug.size(), "\nlog_level: \"info\"");
-  const std::string part = path + ".tmp";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-      std::fprintf(stderr, "velra-run: cannot write the settings file %s\n", path.c_str());
-      fs::remove(part, ec);
-      return false;
-    }
-  }
-  fs::rename(part, path, ec);
-  if (ec) {
-    std::fprintf(stderr, "velra-run: cannot write the settings file %s: %s\n", path.c_str(), ec.message().c_str());
-    fs::remove(part, ec);
-    return false;
-  }
-  return true;
+  if (!fs::is_directory(path, ec)) return true;
+  std::fprintf(stderr, "velra-run: the settings file %s is a folder\n", path.c_str());
+  return false;
 }
 
-// Says on stderr why the file is no corpus; true when it is one (or
-// missing, which makes a new one).
-bool checkCorpus(std::string const& path, bool given) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) {
-    if (given) std::fprintf(stderr, "velra-run: no corpus at %s: a new empty one is made\n", path.c_str());
-    return true;
+// The exit status the corpus check leaves, with its one line on stderr;
+// kRan when the script may run.
+int checkTheCorpus(Paths const& paths) {
+  const VelraRun::CorpusCheck check = VelraRun::checkCorpus(paths.mainDbPath, kCorpusBusyTimeoutMs);
+  const char* path = paths.mainDbPath.c_str();
+  using Verdict = VelraRun::CorpusCheck::Verdict;
+  switch (check.verdict) {
+    case Verdict::Usable:
+      return kRan;
+    case Verdict::Missing:
+      if (paths.dbGiven)
+        std::fprintf(stderr, "velra-run: no corpus at %s: a new empty one is made\n", path);
+      else
+        std::fprintf(stderr,
+                     "velra-run: no corpus at %s yet: a new empty one is made, which finds no word until a "
+                     "dictionary update fills it (examples/update.lua, or scripts/local-corpus with the "
+                     "sources on this machine; see the README)\n",
+                     path);
+      return kRan;
+    case Verdict::InUse:
+      std::fprintf(stderr, "velra-run: %s %s: run it again when that process is done\n", path,
+                   check.reason.c_str());
+      return kCorpusInUse;
+    case Verdict::NotACorpus:
+      std::fprintf(stderr, "velra-run: %s %s\n", path, check.reason.c_str());
+      return kUnusableFiles;
+    case Verdict::Damaged:
+      break;
   }
-  if (fs::is_directory(status)) {
-    std::fprintf(stderr, "velra-run: %s is a folder, not a corpus\n", path.c_str());
-    return false;
-  }
-  sqlite3* db = nullptr;
-  std::string problem;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    problem = db ? sqlite3_errmsg(db) : "cannot open it";
-  } else {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) != SQLITE_OK) {
-      problem = sqlite3_errmsg(db);
-    } else if (sqlite3_step(statement) != SQLITE_ROW) {
-      problem = sqlite3_errmsg(db);
-    } else {
-      const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      if (!answer || std::strcmp(answer, "ok") != 0) problem = answer ? answer : "the check gave no answer";
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  if (problem.empty()) return true;
-  std::fprintf(stderr, "velra-run: %s is not a usable corpus: %s\n", path.c_str(), problem.c_str());
-  return false;
+  std::fprintf(stderr, "velra-run: %s %s; move it aside and build the corpus again (see the README)\n", path,
+               check.reason.c_str());
+  return kUnusableFiles;
 }
 
 // Message handler of the script's run: the error with a traceback.
@@ -297,13 +297,20 @@ int main(int argc, char** argv) {
     std::fputs("velra-run: no home folder to keep the learner's files in: set HOME or give --state DIR\n", stderr);
     return kBadCommandLine;
   }
-  if (!makeFolder(paths->userDir) || !makeFolder(fs::path(paths->configPath).parent_path()) ||
-      !makeFolder(fs::path(paths->mainDbPath).parent_path()) ||
-      !writeDefaultSettings(paths->configPath)) {
+  const fs::path configFolder = fs::path(paths->configPath).parent_path();
+  if (!makeFolder(paths->userDir) || !makeFolder(configFolder) ||
+      !makeFolder(fs::path(paths->mainDbPath).parent_path()) || !checkSettingsFile(paths->configPath)) {
     return kUnusableFiles;
   }
-  if (!checkCorpus(paths->mainDbPath, paths->dbGiven)) return kUnusableFiles;
+  const std::string settingsName = fs::path(paths->configPath).filename().string();
+  VelraRun::sweepInterruptedSaves(configFolder.empty() ? "." : configFolder.string(), settingsName);
+  VelraRun::sweepInterruptedSaves(paths->userDir, settingsName);
+  if (!VelraRun::writeDefaultSettings(paths->configPath)) return kUnusableFiles;
+  if (const int checked = checkTheCorpus(*paths); checked != kRan) return checked;
+  VelraRun::boundLog((fs::path(paths->userDir) / "log.txt").string());
 
+  // Before the library starts any thread of its own.
+  VelraRun::installStopSignals();
   VelraCoreConfig config;
   config.configPath = paths->configPath;
   config.mainDbPath = paths->mainDbPath;
@@ -317,6 +324,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velra-run: could not start the interpreter: %s\n", e.what());
     code = kNotLoaded;
   }
+  if (code == kRan && VelraRun::lastUpdateFailed()) code = kUpdateFailed;
   velraCoreShutdown();
+  VelraRun::releaseScratch();
   return code;
 }

@@ -13,6 +13,7 @@
 #include "corpus/confined_xml.h"
 #include "corpus/corpus_access_point.h"
 #include "corpus/database_error_log.h"
+#include "corpus/step_notes.h"
 #include "corpus/kanji_vg/kanji_vg_tables.h"
 #include "corpus/unpacked_file.h"
 #include "corpus/xml_content.h"
@@ -168,6 +169,7 @@ void KanjiVgDictCompilerV2::logProgress(std::uint32_t count, std::uint32_t total
   if (percentage == lastProgress_) return;
   lastProgress_ = percentage;
   VLOG_DEBUG("Progress: {}%\n", percentage);
+  DictManagement::noteStepPercent(percentage);
 }
 
 std::string KanjiVgDictCompilerV2::file2base64(std::string const& entry) {

@@ -43,8 +43,9 @@ TEST(LexiconNumerals, FloatsThatHoldWholeNumbers) {
   const Case cases[] = {
       {"1000.0", "千"}, {"2000/2", "千"}, {"1e15", "一千兆"}, {"7.0", "七"}, {"0.0", "零"},
       {"12345678.0", "千二百三十四万五千六百七十八"},
-      // Beyond the integers: the float's exact decimal digits.
-      {"1e20", "一垓"}, {"2^63", "九百二十二京三千三百七十二兆三百六十八億五千四百七十七万五千八百八"},
+      // Past 2^53: a float that is exactly the number its digits say.
+      {"1e18", "百京"}, {"1e20", "一垓"}, {"2^53", "九千七兆千九百九十二億五千四百七十四万九百九十二"},
+      {"2^53 + 2", "九千七兆千九百九十二億五千四百七十四万九百九十四"},
   };
   for (const Case& c : cases) EXPECT_EQ(kanji(c.number), std::string("\"") + c.kanji + "\"") << c.number;
 }
@@ -54,12 +55,18 @@ TEST(LexiconNumerals, NonNumbersAndNumbersThatAreNotWholeRaise) {
   EXPECT_NE(text.error.find("numberToKanjiString: num must be a number"), std::string::npos) << text.error;
   // 1000.0 and 1e20 are whole numbers and now give their numerals; beyond
   // the largest unit a whole number still raises.
-  for (const char* number : {"1.5", "-5", "-1000.0", "1/0", "-1/0", "0/0", "1e80"}) {
+  // Past 2^53 a float that is not exactly the number its digits say raises,
+  // rather than give its binary value (1e23 holds 99999999999999991611392).
+  for (const char* number : {"1.5", "-5", "-1000.0", "1/0", "-1/0", "0/0", "1e80", "1e23", "123e20", "2^63"}) {
     const auto got =
         velra_test::evalExpression(std::string("require('LexiconNumerals'):numberToKanjiString(") + number + ")");
     EXPECT_EQ(got.value, "") << number;
     EXPECT_NE(got.error, "") << number;
   }
+  const auto inexact = velra_test::evalExpression("require('LexiconNumerals'):numberToKanjiString(1e23)");
+  EXPECT_NE(inexact.error.find("the float 1e+23 is not exactly that whole number (it holds 99999999999999991611392)"),
+            std::string::npos)
+      << inexact.error;
 }
 
 TEST(LexiconNumerals, LeavesNumeralsAndTwoStringHelpers) {
