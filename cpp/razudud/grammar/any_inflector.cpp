@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grammar/inflector_base.h"
@@ -31,8 +32,7 @@ std::string lowered(std::string text) {
   return text;
 }
 
-VerbClass byDictionary(const std::string& word) {
-  const std::vector<std::string> pos = detail::dictionaryPos(word);
+VerbClass classOf(const std::vector<std::string>& pos) {
   auto any = [&](auto test) { return std::any_of(pos.begin(), pos.end(), test); };
   // JMdict's vz text starts with "Ichidan verb - zuru verb".
   if (any([](const std::string& p) { return p.find("zuru verb") != std::string::npos; }))
@@ -45,6 +45,36 @@ VerbClass byDictionary(const std::string& word) {
       }))
     return VerbClass::Irregular;
   return VerbClass::None;
+}
+
+// The class of the word's entries together; when their classes disagree,
+// the class of the entry that JMdict's priority tags rank highest (回る
+// [まわる] before the archaic 回る [みる]). A tie keeps the classes together.
+VerbClass byDictionary(const std::string& word) {
+  const std::vector<detail::DictionaryEntry> entries = detail::dictionaryEntries(word);
+  std::vector<std::string> pos;
+  std::vector<std::pair<const detail::DictionaryEntry*, VerbClass>> verbs;
+  for (const detail::DictionaryEntry& entry : entries) {
+    pos.insert(pos.end(), entry.pos.begin(), entry.pos.end());
+    if (const VerbClass own = classOf(entry.pos); own != VerbClass::None) verbs.emplace_back(&entry, own);
+  }
+  const VerbClass together = classOf(pos);
+  const bool disagree = std::any_of(verbs.begin(), verbs.end(), [&](const auto& v) { return v.second != verbs.front().second; });
+  if (!disagree) return together;
+  VerbClass common = VerbClass::None;
+  unsigned best = 0;
+  bool tie = false;
+  for (const auto& [entry, own] : verbs) {
+    const unsigned score = detail::entryPriority(entry->id, word);
+    if (common == VerbClass::None || score > best) {
+      common = own;
+      best = score;
+      tie = false;
+    } else if (score == best && own != common) {
+      tie = true;
+    }
+  }
+  return tie ? together : common;
 }
 
 bool isKanji(char32_t c) { return KanaProc::isJKanji(c) || c == U'々'; }
