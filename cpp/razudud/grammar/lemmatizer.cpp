@@ -26,11 +26,16 @@ LemmaResult notFound(std::string_view word) {
 
 }  // namespace
 
-Lemmatizer::Lemmatizer(const IUniDicSource& source, Fallback fallback)
-    : source(source), fallback(std::move(fallback)) {}
+Lemmatizer::Lemmatizer(const IUniDicSource& source, Fallback fallback, Reader reader)
+    : source(source), fallback(std::move(fallback)), reader(std::move(reader)) {}
 
 LemmaResult Lemmatizer::lemmatize(std::string_view word) const {
   if (word.empty()) return {};
+  // A row whose surface is the whole word is only the cheapest of its
+  // surface: した is a surface of 下 and 舌 alone, while the costs of the
+  // whole dictionary, connections included, read し|た, a form of する.
+  if (reader)
+    if (std::optional<LemmaResult> read = reader(word)) return *std::move(read);
   if (auto entry = source.lookupFirst(word)) {
     LemmaResult result;
     result.lemma = entry->lemma.empty() ? entry->surface : std::move(entry->lemma);
