@@ -140,9 +140,14 @@ std::optional<std::uint32_t> JMDictTokenizerDict::lookupLemmaId(std::u32string_v
     if (form.empty()) continue;
     const std::string word(form);
     auto ids = jmdict->id_by_kanji(word);
-    if (ids.empty()) ids = jmdict->id_by_reading(word);
+    // Entries found by the reading itself need no check of it.
+    bool readingKnown = kana.empty();
+    if (ids.empty()) {
+      ids = jmdict->id_by_reading(word);
+      readingKnown = readingKnown || word == kana;
+    }
     for (unsigned int id : ids) {
-      if (!kana.empty()) {
+      if (!readingKnown) {
         const std::vector<std::string> readings = jmdict->reading_by_id(id);
         if (std::find(readings.begin(), readings.end(), kana) == readings.end()) continue;
       }
