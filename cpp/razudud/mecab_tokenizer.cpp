@@ -162,7 +162,9 @@ class MeCabTokenizer::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  std::vector<Token> tokenize(std::string_view text) const;
+  // Without ids the tokens are those of tokenize with dict_id left empty,
+  // all that words needs.
+  std::vector<Token> tokenize(std::string_view text, bool withIds = true) const;
   void mergeCompounds(std::vector<Token>& tokens, const std::vector<std::string_view>& features,
                       const TokenText& decoded, std::vector<std::optional<LemmaReading>>& lemmas) const;
   void assignIds(std::vector<Token>& tokens, const std::vector<std::optional<LemmaReading>>& lemmas) const;
@@ -176,7 +178,7 @@ class MeCabTokenizer::Impl {
  private:
 };
 
-std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
+std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text, bool withIds) const {
   if (!tagger || onlyWhiteSpace(text)) return {};
   // MeCab cuts characters of ill-formed text apart: such text gives nothing.
   if (UnicodeConvert::detail::utf8ToUtf32(text).empty()) return {};
@@ -226,7 +228,7 @@ std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
   decoded.begins.push_back(decoded.all.size());
   if (!dict) return tokens;
   if (options.merge_compounds) mergeCompounds(tokens, features, decoded, lemmas);
-  assignIds(tokens, lemmas);
+  if (withIds) assignIds(tokens, lemmas);
   return tokens;
 }
 
@@ -328,7 +330,8 @@ std::vector<Token> MeCabTokenizer::tokenize(std::string_view text) const {
 
 std::vector<std::string> MeCabTokenizer::words(std::string_view text) const {
   std::vector<std::string> words;
-  for (Token& token : tokenize(text)) words.push_back(std::move(token.text));
+  if (!impl) return words;
+  for (Token& token : impl->tokenize(text, false)) words.push_back(std::move(token.text));
   return words;
 }
 

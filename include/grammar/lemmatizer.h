@@ -45,6 +45,9 @@ class VELRA_API Lemmatizer {
   std::vector<LemmaResult> analyze(std::string_view text) const;
 
  private:
+  // lemmatize without the reader: the rows of the surface, then the fallback.
+  LemmaResult byRows(std::string_view word) const;
+
   const IUniDicSource& source;
   Fallback fallback;
   Reader reader;

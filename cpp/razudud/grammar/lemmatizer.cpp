@@ -36,6 +36,10 @@ LemmaResult Lemmatizer::lemmatize(std::string_view word) const {
   // whole dictionary, connections included, read し|た, a form of する.
   if (reader)
     if (std::optional<LemmaResult> read = reader(word)) return *std::move(read);
+  return byRows(word);
+}
+
+LemmaResult Lemmatizer::byRows(std::string_view word) const {
   if (auto entry = source.lookupFirst(word)) {
     LemmaResult result;
     result.lemma = entry->lemma.empty() ? entry->surface : std::move(entry->lemma);
@@ -109,7 +113,8 @@ std::vector<LemmaResult> Lemmatizer::analyze(std::string_view text) const {
   for (std::size_t e = n; e > 0;) {
     const std::size_t p = static_cast<std::size_t>(back[e]);
     if (unmatched[e]) {
-      records.push_back(lemmatize(UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(p, e - p))));
+      // One code point UniDic lacks: no inflected word for the reader.
+      records.push_back(byRows(UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(p, e - p))));
     } else {
       UniDicMorpheme& m = best[e];
       LemmaResult record;

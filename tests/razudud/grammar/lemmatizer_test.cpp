@@ -96,6 +96,11 @@ TEST(Lemmatizer, AReaderComesFirst) {
   EXPECT_EQ(lemmatizer.lemmatize(""), LemmaResult{});
   EXPECT_EQ(read, (std::vector<std::string>{"した", "食べた", "猫", "ぬぬぬ"}));
   EXPECT_EQ(asked, std::vector<std::string>{"ぬぬぬ"});
+  // analyze cuts by word costs; a code point UniDic lacks is no inflected
+  // word to read.
+  read.clear();
+  EXPECT_EQ(lemmatizer.analyze("猫").size(), 1u);
+  EXPECT_TRUE(read.empty());
 }
 
 struct RealUniDic {
