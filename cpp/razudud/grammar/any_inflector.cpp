@@ -47,9 +47,18 @@ VerbClass classOf(const std::vector<std::string>& pos) {
   return VerbClass::None;
 }
 
+// The verb class of a UniDic conjugation type, None for any other.
+VerbClass byConjugationType(const std::string& type) {
+  if (type.starts_with("五段")) return VerbClass::Godan;
+  if (type.starts_with("上一段") || type.starts_with("下一段")) return VerbClass::Ichidan;
+  return VerbClass::None;
+}
+
 // The class of the word's entries together; when their classes disagree,
 // the class of the entry that JMdict's priority tags rank highest (回る
-// [まわる] before the archaic 回る [みる]). A tie keeps the classes together.
+// [まわる] before the archaic 回る [みる]); at a tie, the class of UniDic's
+// cheapest row of the word when it is one of the tied classes (きる: 切る
+// before 着る), else the classes together.
 VerbClass byDictionary(const std::string& word) {
   const std::vector<detail::DictionaryEntry> entries = detail::dictionaryEntries(word);
   std::vector<std::string> pos;
@@ -61,20 +70,16 @@ VerbClass byDictionary(const std::string& word) {
   const VerbClass together = classOf(pos);
   const bool disagree = std::any_of(verbs.begin(), verbs.end(), [&](const auto& v) { return v.second != verbs.front().second; });
   if (!disagree) return together;
-  VerbClass common = VerbClass::None;
-  unsigned best = 0;
-  bool tie = false;
-  for (const auto& [entry, own] : verbs) {
-    const unsigned score = detail::entryPriority(entry->id, word);
-    if (common == VerbClass::None || score > best) {
-      common = own;
-      best = score;
-      tie = false;
-    } else if (score == best && own != common) {
-      tie = true;
-    }
-  }
-  return tie ? together : common;
+  std::vector<unsigned> scores;
+  for (const auto& verb : verbs) scores.push_back(detail::entryPriority(verb.first->id, word));
+  const unsigned best = *std::max_element(scores.begin(), scores.end());
+  std::vector<VerbClass> top;
+  for (std::size_t i = 0; i < verbs.size(); ++i)
+    if (scores[i] == best && std::find(top.begin(), top.end(), verbs[i].second) == top.end())
+      top.push_back(verbs[i].second);
+  if (top.size() == 1) return top.front();
+  const VerbClass cheapest = byConjugationType(detail::cheapestConjugationType(word));
+  return std::find(top.begin(), top.end(), cheapest) != top.end() ? cheapest : together;
 }
 
 bool isKanji(char32_t c) { return KanaProc::isJKanji(c) || c == U'々'; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "razudud/unicode/unicode_convert.h"
 #include "search/dict_search.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_unidict.h"
 #include "tinylog/tinylog.h"
 
 namespace Grammar::detail {
@@ -151,6 +153,14 @@ unsigned entryPriority(unsigned int id, const std::string& word) {
   const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
   if (!search || !search->jmdict) return 0;
   return search->jmdict->priority_score_by_id(id, word);
+}
+
+std::string cheapestConjugationType(const std::string& word) {
+  const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
+  if (!search || !search->unidict) return {};
+  const std::optional<Search::UniDicEntry> row = search->unidict->lookup_cheapest(word);
+  if (!row || row->surface != word) return {};
+  return row->conjugation_type;
 }
 
 bool isZuruVerb(const std::string& word) {

@@ -47,6 +47,11 @@ std::vector<std::string> dictionaryPos(const std::string& word);
 // 0 without a dictionary.
 unsigned entryPriority(unsigned int id, const std::string& word);
 
+// The conjugation type of the cheapest UniDic row whose surface is the word
+// (五段-ラ行 for きる, whose 切る costs less than 着る); "" when that row
+// does not conjugate or there is none.
+std::string cheapestConjugationType(const std::string& word);
+
 // Whether the word ends in ずる after a kanji (信ずる, 感ずる; not ゆずる).
 bool isZuruVerb(const std::string& word);
 

@@ -14,7 +14,7 @@ class AnyInflectorRealData : public velra_test::RealGrammarLua {
   AnyInflectorRealData()
       : RealGrammarLua({"愛する", "あいする", "訳する", "勉強", "勉強する", "する", "為る", "来る", "くる",
                         "いらっしゃる", "為さる", "なさる", "下さる", "くださる", "おっしゃる", "仰る", "問う",
-                        "請う", "乞う", "こう", "買う", "言う", "行く", "帰る", "食べる", "回る", "かえる"}) {}
+                        "請う", "乞う", "こう", "買う", "言う", "行く", "帰る", "食べる", "回る", "きる", "切る", "着る"}) {}
 };
 
 struct FormCase {
@@ -95,7 +95,8 @@ TEST_F(AnyInflectorRealData, SpecialGodanClasses) {
 
 // A word with entries of two classes takes the class of the entry JMdict
 // marks common: 回る [まわる] (godan, ichi1) before the archaic ichidan
-// 回る [みる]. Entries of equal rank keep today's choice.
+// 回る [みる]; at equal rank, the class of UniDic's cheapest row: きる as
+// 切る (godan) before 着る.
 TEST_F(AnyInflectorRealData, TheCommonEntrysClassWins) {
   expectForms({
       {"回る", "pastPlain", "回った"},
@@ -104,8 +105,10 @@ TEST_F(AnyInflectorRealData, TheCommonEntrysClassWins) {
       {"回る", "imperative", "回れ"},
       {"回る", "politeForm", "回ります"},
       {"回る", "conjunctive", "回って"},
-      // 帰る [かえる] and 変える are both common: the kana keeps ichidan.
-      {"かえる", "pastPlain", "かえた"},
+      {"きる", "pastPlain", "きった"},
+      {"きる", "presentNegative", "きらない"},
+      {"切る", "pastPlain", "切った"},
+      {"着る", "pastPlain", "着た"},
   });
 }
 
