@@ -72,8 +72,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // JMdict's part-of-speech texts of each class. A noun that takes する
 // ("...takes the aux. verb suru") is no verb.
 constexpr std::string_view kVerbTexts[] = {"Ichidan verb", "Godan verb", "Yodan verb", "Nidan verb",
-                                           "suru verb",    "Kuru verb",  "su verb",    "nu verb",
-                                           "ru verb",      "verb unspecified", "auxiliary verb"};
+                                           "suru verb", "Kuru verb", "su verb", "nu verb", "ru verb",
+                                           "verb unspecified", "auxiliary verb"};
 constexpr std::string_view kAdjectiveTexts[] = {"adjective (keiyoushi)", "auxiliary adjective", "`ku' adjective",
                                                 "`shiku' adjective"};
 // だ, ます, た and ない are auxiliaries, copulas, expressions or suffixes
