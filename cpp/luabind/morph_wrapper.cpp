@@ -1,11 +1,13 @@
 // The Morph table: lemma and analyze on one process-wide lemmatizer over the
-// shared front door's UniDic, with the Lua stemmer's best plain form as the
-// fallback for words that end in hiragana.
+// shared front door's UniDic, reading a word first as MeCab reads it alone
+// (an inflected word with its auxiliaries), with the Lua stemmer's best
+// plain form as the fallback for words that end in hiragana.
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "grammar/lemmatizer.h"
+#include "grammar/mecab_reading.h"
 #include "grammar/stemming_fallback.h"
 #include "grammar/unidic_lemmatizer_source.h"
 #include "luabind/binding_kit.h"
@@ -26,7 +28,7 @@ const Grammar::Lemmatizer& getLemmatizer() {
     if (!search) throw std::runtime_error("The search front door has been released");
     return new Grammar::UniDicLemmatizerSource(search->unidict.get());
   }();
-  static const Grammar::Lemmatizer lemmatizer(*source, Grammar::stemmingFallback);
+  static const Grammar::Lemmatizer lemmatizer(*source, Grammar::stemmingFallback, Grammar::mecabReading);
   return lemmatizer;
 }
 

@@ -92,6 +92,49 @@ std::string_view firstField(const char* feature) {
   return comma ? std::string_view(feature, static_cast<std::size_t>(comma - feature)) : std::string_view(feature);
 }
 
+// The classes of the inflected parts of speech (UniDic POS1).
+struct InflectedPos {
+  std::string_view pos;
+  WordClass wordClass;
+};
+constexpr InflectedPos kInflectedPos[] = {
+    {"動詞", WordClass::Verb}, {"形容詞", WordClass::Adjective}, {"助動詞", WordClass::Auxiliary}};
+
+// UniDic's feature fields of the lemma's reading, the lemma and the base
+// form as written.
+constexpr std::size_t kLemmaReadingField = 6;
+constexpr std::size_t kLemmaField = 7;
+constexpr std::size_t kWrittenBaseField = 10;
+
+// The field of the feature at that index, up to its comma; none when a
+// field before it is quoted (only symbols' fields are) or it is missing.
+std::optional<std::string_view> featureField(const char* feature, std::size_t index) {
+  std::string_view rest(feature);
+  for (std::size_t i = 0; i < index; ++i) {
+    const std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(comma + 1);
+  }
+  if (rest.starts_with('"')) return std::nullopt;
+  return rest.substr(0, rest.find(','));
+}
+
+// How MeCab read the node, when it is an inflected word or an auxiliary.
+std::optional<LemmaReading> lemmaReadingOf(std::string_view pos, const char* feature) {
+  if (!feature) return std::nullopt;
+  const auto inflected = std::find_if(std::begin(kInflectedPos), std::end(kInflectedPos),
+                                      [&](const InflectedPos& p) { return p.pos == pos; });
+  if (inflected == std::end(kInflectedPos)) return std::nullopt;
+  const auto reading = featureField(feature, kLemmaReadingField);
+  auto lemma = featureField(feature, kLemmaField);
+  if (!reading || !lemma || lemma->empty()) return std::nullopt;
+  // UniDic tells homographs apart after a hyphen: 引く-他動詞, なり-断定.
+  if (const std::size_t hyphen = lemma->find('-'); hyphen != std::string_view::npos && hyphen > 0)
+    lemma = lemma->substr(0, hyphen);
+  const auto written = featureField(feature, kWrittenBaseField);
+  return LemmaReading{*lemma, written.value_or(std::string_view()), *reading, inflected->wordClass};
+}
+
 // Each token's code points once, in one buffer; a span of tokens is a view.
 struct TokenText {
   std::u32string all;
@@ -122,11 +165,13 @@ class MeCabTokenizer::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  std::vector<Token> tokenize(std::string_view text) const;
+  // Without ids the tokens are those of tokenize with dict_id left empty,
+  // all that words needs.
+  std::vector<Token> tokenize(std::string_view text, bool withIds = true) const;
   void addNode(std::string_view text, const mecab_node_t* node, Tokens& built) const;
   void mergeCompounds(std::vector<Token>& tokens, const std::vector<std::string_view>& features,
-                      const TokenText& decoded) const;
-  void assignIds(std::vector<Token>& tokens) const;
+                      const TokenText& decoded, std::vector<std::optional<LemmaReading>>& lemmas) const;
+  void assignIds(std::vector<Token>& tokens, const std::vector<std::optional<LemmaReading>>& lemmas) const;
 
   Options options;
   const ITokenizerDict* dict;
@@ -143,11 +188,13 @@ namespace {
 struct Tokens {
   std::vector<Token> tokens;
   std::vector<std::string_view> features;
+  // Per token, how MeCab read it when it inflects; a merged token has none.
+  std::vector<std::optional<LemmaReading>> lemmas;
   TokenText decoded;
   std::size_t at = 0;     // bytes of the text behind the last token
   std::size_t count = 0;  // code points of the text behind the last token
   // With more than one piece a node's feature is gone when the next piece
-  // is parsed: the first fields are kept here (a deque does not move them).
+  // is parsed: the features are kept here (a deque does not move them).
   bool copyFeatures = false;
   std::deque<std::string> keptFeatures;
 };
@@ -177,7 +224,7 @@ std::size_t pieceEnd(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
+std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text, bool withIds) const {
   if (!tagger || onlyWhiteSpace(text)) return {};
   // MeCab cuts characters of ill-formed text apart: such text gives nothing.
   if (UnicodeConvert::detail::utf8ToUtf32(text).empty()) return {};
@@ -201,8 +248,8 @@ std::vector<Token> MeCabTokenizer::Impl::tokenize(std::string_view text) const {
   }
   built.decoded.begins.push_back(built.decoded.all.size());
   if (!dict) return std::move(built.tokens);
-  if (options.merge_compounds) mergeCompounds(built.tokens, built.features, built.decoded);
-  assignIds(built.tokens);
+  if (options.merge_compounds) mergeCompounds(built.tokens, built.features, built.decoded, built.lemmas);
+  if (withIds) assignIds(built.tokens, built.lemmas);
   return std::move(built.tokens);
 }
 
@@ -221,6 +268,7 @@ void MeCabTokenizer::Impl::addNode(std::string_view text, const mecab_node_t* no
     decoded.all += UnicodeConvert::detail::utf8ToUtf32(gap.text);
     built.tokens.push_back(std::move(gap));
     built.features.emplace_back();
+    built.lemmas.emplace_back();
   }
   Token token;
   token.text = std::string(text.substr(offset, node->length));
@@ -234,35 +282,53 @@ void MeCabTokenizer::Impl::addNode(std::string_view text, const mecab_node_t* no
   const std::u32string_view own = std::u32string_view(decoded.all).substr(begin);
   token.char_class = classOf(own);
   if (dict) token.known = dict->contains(own);
+  // The part of speech and the lemma's fields point into the feature: keep
+  // it whole when the next piece's parse would take it away.
+  const char* whole = node->feature;
+  if (built.copyFeatures && whole) whole = built.keptFeatures.emplace_back(whole).c_str();
+  const std::string_view feature = firstField(whole);
+  built.lemmas.push_back(token.known ? lemmaReadingOf(feature, whole) : std::nullopt);
   built.tokens.push_back(std::move(token));
-  const std::string_view feature = firstField(node->feature);
-  if (!built.copyFeatures) {
-    built.features.push_back(feature);
-    return;
-  }
-  built.features.push_back(built.keptFeatures.emplace_back(feature));
+  built.features.push_back(feature);
 }
 
-// Ids come last, once per distinct known surface: tokens that a compound
-// swallows need none, and a sentence repeats its words.
-void MeCabTokenizer::Impl::assignIds(std::vector<Token>& tokens) const {
-  std::vector<std::pair<std::string_view, std::optional<std::uint32_t>>> seen;
-  for (Token& token : tokens) {
+// Ids come last, once per distinct known surface or reading: tokens that a
+// compound swallows need none, and a sentence repeats its words. An
+// inflected token takes its lemma's entry.
+void MeCabTokenizer::Impl::assignIds(std::vector<Token>& tokens,
+                                     const std::vector<std::optional<LemmaReading>>& lemmas) const {
+  struct Seen {
+    std::string_view text;
+    std::optional<LemmaReading> lemma;
+    std::optional<std::uint32_t> id;
+  };
+  auto same = [](const std::optional<LemmaReading>& a, const std::optional<LemmaReading>& b) {
+    if (!a || !b) return !a && !b;
+    return a->lemma == b->lemma && a->written == b->written && a->reading == b->reading &&
+           a->wordClass == b->wordClass;
+  };
+  std::vector<Seen> seen;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    Token& token = tokens[i];
     if (!token.known) continue;
     if (dict->keepsDefaultLookupId()) return;
-    auto hit = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == token.text; });
+    const std::optional<LemmaReading>& lemma = lemmas[i];
+    auto hit = std::find_if(seen.begin(), seen.end(),
+                            [&](const Seen& s) { return s.text == token.text && same(s.lemma, lemma); });
     if (hit != seen.end()) {
-      token.dict_id = hit->second;
+      token.dict_id = hit->id;
       continue;
     }
-    token.dict_id = dict->lookupId(UnicodeConvert::detail::utf8ToUtf32(token.text));
-    seen.emplace_back(token.text, token.dict_id);
+    const std::u32string text = UnicodeConvert::detail::utf8ToUtf32(token.text);
+    token.dict_id = lemma ? dict->lookupLemmaId(text, *lemma) : dict->lookupId(text);
+    seen.push_back({token.text, lemma, token.dict_id});
   }
 }
 
 void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
                                           const std::vector<std::string_view>& features,
-                                          const TokenText& decoded) const {
+                                          const TokenText& decoded,
+                                          std::vector<std::optional<LemmaReading>>& lemmas) const {
   // Per token, once: whether its part of speech refuses to end a compound,
   // and whether it holds a code point that lets a span merge.
   const std::vector<std::string>& refused = mergeRefusedPos();
@@ -272,7 +338,9 @@ void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
     mergeScript[o] = holdsMergeScript(decoded.span(o, o));
   }
   std::vector<Token> merged;
+  std::vector<std::optional<LemmaReading>> mergedLemmas;
   merged.reserve(tokens.size());
+  mergedLemmas.reserve(tokens.size());
   std::size_t h = 0;
   while (h < tokens.size()) {
     std::size_t best = h;
@@ -285,6 +353,7 @@ void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
     }
     if (best == h) {
       merged.push_back(std::move(tokens[h]));
+      mergedLemmas.push_back(lemmas[h]);
       ++h;
       continue;
     }
@@ -295,9 +364,11 @@ void MeCabTokenizer::Impl::mergeCompounds(std::vector<Token>& tokens,
     joined.known = true;
     joined.char_class = tokens[h].char_class;
     merged.push_back(std::move(joined));
+    mergedLemmas.emplace_back();
     h = best + 1;
   }
   tokens = std::move(merged);
+  lemmas = std::move(mergedLemmas);
 }
 
 MeCabTokenizer::MeCabTokenizer(Options options, const ITokenizerDict* dict)
@@ -319,7 +390,8 @@ std::vector<Token> MeCabTokenizer::tokenize(std::string_view text) const {
 
 std::vector<std::string> MeCabTokenizer::words(std::string_view text) const {
   std::vector<std::string> words;
-  for (Token& token : tokenize(text)) words.push_back(std::move(token.text));
+  if (!impl) return words;
+  for (Token& token : impl->tokenize(text, false)) words.push_back(std::move(token.text));
   return words;
 }
 

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "metrics/metrics.h"
+#include "razudud/kana/kana_classes.h"
 #include "razudud/surface_set.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "tinylog/tinylog.h"
@@ -67,6 +69,40 @@ constexpr unsigned kFrequencyRanks = 48;  // nf01 .. nf48 add 48 .. 1
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// JMdict's part-of-speech texts of each class. A noun that takes する
+// ("...takes the aux. verb suru") is no verb.
+constexpr std::string_view kVerbTexts[] = {"Ichidan verb", "Godan verb", "Yodan verb", "Nidan verb",
+                                           "suru verb", "Kuru verb", "su verb", "nu verb", "ru verb",
+                                           "verb unspecified", "auxiliary verb"};
+constexpr std::string_view kAdjectiveTexts[] = {"adjective (keiyoushi)", "auxiliary adjective", "`ku' adjective",
+                                                "`shiku' adjective"};
+// だ, ます, た and ない are auxiliaries, copulas, expressions or suffixes
+// there; whole texts, since "noun, used as a suffix" is no auxiliary.
+constexpr std::string_view kAuxiliaryTexts[] = {"auxiliary", "auxiliary verb", "auxiliary adjective", "copula",
+                                                "expressions (phrases, clauses, etc.)", "suffix"};
+
+template <std::size_t N>
+bool holdsAny(const std::string& pos, const std::string_view (&texts)[N]) {
+  return std::any_of(std::begin(texts), std::end(texts),
+                     [&](std::string_view t) { return pos.find(t) != std::string::npos; });
+}
+
+template <std::size_t N>
+bool isAny(const std::string& pos, const std::string_view (&texts)[N]) {
+  return std::find(std::begin(texts), std::end(texts), pos) != std::end(texts);
+}
+
+bool agrees(const std::vector<std::string>& pos, WordClass wordClass) {
+  return std::any_of(pos.begin(), pos.end(), [&](const std::string& p) {
+    switch (wordClass) {
+      case WordClass::Verb: return holdsAny(p, kVerbTexts);
+      case WordClass::Adjective: return holdsAny(p, kAdjectiveTexts);
+      case WordClass::Auxiliary: return isAny(p, kAuxiliaryTexts);
+    }
+    return false;
+  });
+}
+
 }  // namespace
 
 JMDictTokenizerDict::~JMDictTokenizerDict() = default;
@@ -92,6 +128,33 @@ std::optional<std::uint32_t> JMDictTokenizerDict::lookupId(std::u32string_view t
   if (ids.empty()) ids = jmdict->id_by_reading(word);
   if (ids.empty()) return std::nullopt;
   return ids.front();
+}
+
+std::optional<std::uint32_t> JMDictTokenizerDict::lookupLemmaId(std::u32string_view,
+                                                                const LemmaReading& reading) const {
+  if (!jmdict) return std::nullopt;
+  const std::string kana = KanaProc::katakanaToHiragana(std::string(reading.reading));
+  // The lemma first, then the base form as written: 遣る may be listed
+  // only as やる.
+  for (std::string_view form : {reading.lemma, reading.written}) {
+    if (form.empty()) continue;
+    const std::string word(form);
+    auto ids = jmdict->id_by_kanji(word);
+    // Entries found by the reading itself need no check of it.
+    bool readingKnown = kana.empty();
+    if (ids.empty()) {
+      ids = jmdict->id_by_reading(word);
+      readingKnown = readingKnown || word == kana;
+    }
+    for (unsigned int id : ids) {
+      if (!readingKnown) {
+        const std::vector<std::string> readings = jmdict->reading_by_id(id);
+        if (std::find(readings.begin(), readings.end(), kana) == readings.end()) continue;
+      }
+      if (agrees(jmdict->pos_by_id(id), reading.wordClass)) return id;
+    }
+  }
+  return std::nullopt;
 }
 
 unsigned JMDictTokenizerDict::frequency(std::u32string_view text) const {

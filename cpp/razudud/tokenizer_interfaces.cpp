@@ -17,4 +17,8 @@ unsigned ITokenizerDict::frequency(std::u32string_view) const {
   return 0;
 }
 
+std::optional<std::uint32_t> ITokenizerDict::lookupLemmaId(std::u32string_view text, const LemmaReading&) const {
+  return lookupId(text);
+}
+
 }  // namespace Tokenizer

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,16 +34,23 @@ class VELRA_API Lemmatizer {
   // Answers "" when it has no lemma; may be empty.
   using Fallback = std::function<std::string(std::string_view)>;
 
+  // Reads a word as one inflected word in context, or gives nothing; may be
+  // empty.
+  using Reader = std::function<std::optional<LemmaResult>(std::string_view)>;
   // The source is borrowed and must outlive the lemmatizer.
-  Lemmatizer(const IUniDicSource& source, Fallback fallback);
+  Lemmatizer(const IUniDicSource& source, Fallback fallback, Reader reader = nullptr);
 
   LemmaResult lemmatize(std::string_view word) const;
   // In text order; empty for "" and for ill-formed UTF-8.
   std::vector<LemmaResult> analyze(std::string_view text) const;
 
  private:
+  // lemmatize without the reader: the rows of the surface, then the fallback.
+  LemmaResult byRows(std::string_view word) const;
+
   const IUniDicSource& source;
   Fallback fallback;
+  Reader reader;
 };
 
 }  // namespace Grammar

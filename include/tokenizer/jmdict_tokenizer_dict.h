@@ -25,6 +25,10 @@ class VELRA_API JMDictTokenizerDict : public ITokenizerDict {
   std::optional<std::uint32_t> lookupId(std::u32string_view text) const override;
   // The best priority-tag score among the forms equal to the text.
   unsigned frequency(std::u32string_view text) const override;
+  // The first entry, in the front end's order, written (or read) as the
+  // lemma, read as the lemma's reading, with a part of speech of the class;
+  // none when no entry agrees, never an unrelated word of the same surface.
+  std::optional<std::uint32_t> lookupLemmaId(std::u32string_view text, const LemmaReading& reading) const override;
 
   // The score of one element's priority-tag text: 50 for a first-band tag,
   // 20 for a second-band one, 49 - NN for each nfNN with NN in 1..48.

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "settings/paths.h"
 #include "support/lua_eval.h"
 #include "support/lua_helpers.h"
+#include "support/real_grammar_corpus.h"
 #include "support/settings_env.h"
 #include "support/unidic_lexicon.h"
 #include "tinylog/tinylog.h"
@@ -109,6 +111,40 @@ TEST(MorphTable, RegistersWithADebugLine) {
   bool logged = false;
   for (const auto& line : capture.lines()) logged = logged || line.text == "Registering Morph Lua bindings\n";
   EXPECT_TRUE(logged);
+}
+
+// Common words on the real grammar corpus, with the MeCab folder beside it:
+// a kana form of a verb is that verb, though UniDic also spells a noun so
+// (した 下, いた 板, しない 竹刀, して そして); a text that is only a noun
+// keeps the noun.
+class MorphTableRealData : public velra_test::RealGrammarLua {
+ protected:
+  MorphTableRealData()
+      : RealGrammarLua({"して", "した", "いた", "しない", "います", "あります", "なった", "いない", "きた", "北", "板",
+                        "する", "為る", "居る", "有る", "成る", "来る", "食べる", "食べた", "下", "そして"}) {}
+};
+
+TEST_F(MorphTableRealData, KanaFormsOfVerbsBeforeNounsOfTheSameSpelling) {
+  if (IsSkipped()) return;
+  velra_test::linkMecabDictionary(
+      (std::filesystem::path(Settings::getMainDatabasePath()).parent_path() / "unidic-mecab").string());
+  velra_test::expectCases({
+      {"Morph.lemma('して')", "\"為る\"", ""},
+      {"Morph.lemma('した')", "\"為る\"", ""},
+      {"Morph.lemma('いた')", "\"居る\"", ""},
+      {"Morph.lemma('しない')", "\"為る\"", ""},
+      {"Morph.lemma('います')", "\"居る\"", ""},
+      {"Morph.lemma('あります')", "\"有る\"", ""},
+      {"Morph.lemma('なった')", "\"成る\"", ""},
+      {"Morph.lemma('いない')", "\"居る\"", ""},
+      {"Morph.lemma('きた')", "\"来る\"", ""},
+      {"Morph.lemma('食べた')", "\"食べる\"", ""},
+      {"Morph.lemma('する')", "\"為る\"", ""},
+      {"Morph.lemma('北')", "\"北\"", ""},
+      {"Morph.lemma('板')", "\"板\"", ""},
+      {"Morph.lemma('下')", "\"下\"", ""},
+      {"Morph.lemma('そして')", "\"そして\"", ""},
+  });
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -197,6 +199,84 @@ TEST(MeCabTokenizer, RefusedEndsAndTheTokenLimit) {
   // Without a dictionary nothing is known or merged.
   EXPECT_EQ(tokenText(MeCabTokenizer({folder.path, true, 6}, nullptr).tokenize("東京都")),
             "東京 0-2 u c0 | 都 2-3 u c0");
+}
+
+// An inflected token or an auxiliary is looked up by how MeCab read it; other
+// tokens by their text, and a dictionary without lemma answers keeps the
+// text's entry.
+TEST(MeCabTokenizer, InflectedTokensAskForTheirLemmasEntry) {
+  MecabFolder folder;
+  const std::map<std::u32string, velra_test::FakeTokenizerDict::Word> words = {
+      {U"本", {1, 0}}, {U"が", {2, 0}}, {U"あり", {3, 0}}, {U"まし", {4, 0}}, {U"た", {5, 0}}};
+  const velra_test::FakeLemmaDict dict(words, {{"有る|ある|アル|0", 10}, {"ます|ます|マス|2", 11}});
+  EXPECT_EQ(tokenText(MeCabTokenizer(plain(folder.path), &dict).tokenize("本がありました")),
+            "本 0-1 k#1 c0 | が 1-2 k#2 c1 | あり 2-4 k#10 c1 | まし 4-6 k#11 c1 | た 6-7 k c1");
+  // Each distinct reading once; た has no entry of its lemma.
+  EXPECT_EQ(dict.asked, (std::vector<std::string>{"有る|ある|アル|0", "ます|ます|マス|2", "た|た|タ|2"}));
+  // An adjective, and a token the dictionary does not know is not asked.
+  const velra_test::FakeLemmaDict adjective({{U"なかっ", {6, 0}}}, {{"無い|ない|ナイ|1", 12}});
+  EXPECT_EQ(tokenText(MeCabTokenizer(plain(folder.path), &adjective).tokenize("なかった")),
+            "なかっ 0-3 k#12 c1 | た 3-4 u c1");
+  EXPECT_EQ(adjective.asked, std::vector<std::string>{"無い|ない|ナイ|1"});
+  // The default lemma lookup is the text's own.
+  const velra_test::FakeTokenizerDict plainDict(words);
+  EXPECT_EQ(tokenText(MeCabTokenizer(plain(folder.path), &plainDict).tokenize("本がありました")),
+            "本 0-1 k#1 c0 | が 1-2 k#2 c1 | あり 2-4 k#3 c1 | まし 4-6 k#4 c1 | た 6-7 k#5 c1");
+}
+
+// The real entries of the lemmas MeCab reads, where JMdict has one of that
+// class and reading; no entry rather than a noun of the same spelling.
+TEST(MeCabTokenizer, RealDataInflectedTokensTakeTheirLemmasEntry) {
+  VELRA_REQUIRE_DATA_FILE(xml, "jmdict/JMdict.gz");
+  MecabFolder folder;
+  // 呉れる is left out, so that くれ (JMdict's 暮れ) shows the refusal.
+  RealDict real({"あり", "有る", "くれ", "まし", "ます", "た", "い", "居る", "し", "為る", "する", "な", "だ",
+                 "ませ", "ん", "ず", "でき", "出来る", "なら", "成る", "なく", "無い", "です", "でしょ", "蟻", "本"},
+                xml.string());
+  Search::DictSearch::JMDICT& jm = *real.jmdict;
+  // The entry read as `reading` whose parts of speech hold `pos`.
+  auto entry = [&](const std::string& form, const std::string& reading, const std::string& pos) {
+    auto ids = jm.id_by_kanji(form);
+    if (ids.empty()) ids = jm.id_by_reading(form);
+    for (unsigned int id : ids) {
+      const auto readings = jm.reading_by_id(id);
+      const auto parts = jm.pos_by_id(id);
+      if (std::find(readings.begin(), readings.end(), reading) == readings.end()) continue;
+      for (const std::string& p : parts)
+        if (p.find(pos) != std::string::npos) return std::to_string(id);
+    }
+    return std::string("?");
+  };
+  struct Case {
+    const char* text;
+    const char* token;
+    std::string entry;  // "" for none
+  };
+  const Case cases[] = {
+      {"本がありました", "あり", entry("有る", "ある", "Godan")},
+      {"本がありました", "まし", entry("ます", "ます", "auxiliary verb")},
+      {"本がありました", "た", entry("た", "た", "auxiliary verb")},
+      {"本がありません", "ませ", entry("ます", "ます", "auxiliary verb")},
+      {"本がありません", "ん", entry("ず", "ず", "auxiliary verb")},
+      {"手伝ってくれ", "くれ", ""},
+      {"猫がいました", "い", entry("居る", "いる", "Ichidan")},
+      {"勉強しました", "し", entry("為る", "する", "suru verb")},
+      {"静かな本です", "な", entry("だ", "だ", "auxiliary verb")},
+      {"静かな本です", "です", entry("です", "です", "expressions")},
+      {"それはできない", "でき", entry("出来る", "できる", "Ichidan")},
+      {"本がなくて", "なく", entry("無い", "ない", "adjective (keiyoushi)")},
+      {"蟻がいる", "蟻", std::to_string(jm.id_by_kanji("蟻").front())},
+  };
+  const MeCabTokenizer tokenizer({folder.path, true, 6}, real.dict.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.token);
+    ASSERT_NE(c.entry, "?");  // the corpus holds the entry
+    const auto tokens = tokenizer.tokenize(c.text);
+    auto token = std::find_if(tokens.begin(), tokens.end(), [&](const auto& t) { return t.text == c.token; });
+    ASSERT_NE(token, tokens.end()) << tokenText(tokens);
+    EXPECT_TRUE(token->known);
+    EXPECT_EQ(token->dict_id ? std::to_string(*token->dict_id) : "", c.entry);
+  }
 }
 
 TEST(MeCabTokenizer, AFailingParticleModuleThrowsOutOfMerging) {

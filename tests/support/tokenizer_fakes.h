@@ -41,6 +41,25 @@ class FakeTokenizerDict : public Tokenizer::ITokenizerDict {
   mutable int probes = 0;
 };
 
+// A FakeTokenizerDict that answers inflected tokens by lemma: the id of
+// "lemma|reading|class" (class 0 verb, 1 adjective, 2 auxiliary), none for
+// others; records each lemma question as that key.
+class FakeLemmaDict : public FakeTokenizerDict {
+ public:
+  FakeLemmaDict(std::map<std::u32string, Word> words, std::map<std::string, std::uint32_t> lemmas)
+      : FakeTokenizerDict(std::move(words)), lemmas(std::move(lemmas)) {}
+  std::optional<std::uint32_t> lookupLemmaId(std::u32string_view, const Tokenizer::LemmaReading& r) const override {
+    const std::string key = std::string(r.lemma) + "|" + std::string(r.written) + "|" + std::string(r.reading) + "|" +
+                            std::to_string(static_cast<int>(r.wordClass));
+    asked.push_back(key);
+    auto found = lemmas.find(key);
+    if (found == lemmas.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, std::uint32_t> lemmas;
+  mutable std::vector<std::string> asked;
+};
+
 // A dictionary that keeps both default bodies.
 class ContainsOnlyDict : public Tokenizer::ITokenizerDict {
  public:

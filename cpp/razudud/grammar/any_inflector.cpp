@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grammar/inflector_base.h"
@@ -31,8 +32,7 @@ std::string lowered(std::string text) {
   return text;
 }
 
-VerbClass byDictionary(const std::string& word) {
-  const std::vector<std::string> pos = detail::dictionaryPos(word);
+VerbClass classOf(const std::vector<std::string>& pos) {
   auto any = [&](auto test) { return std::any_of(pos.begin(), pos.end(), test); };
   // JMdict's vz text starts with "Ichidan verb - zuru verb".
   if (any([](const std::string& p) { return p.find("zuru verb") != std::string::npos; }))
@@ -45,6 +45,41 @@ VerbClass byDictionary(const std::string& word) {
       }))
     return VerbClass::Irregular;
   return VerbClass::None;
+}
+
+// The verb class of a UniDic conjugation type, None for any other.
+VerbClass byConjugationType(const std::string& type) {
+  if (type.starts_with("五段")) return VerbClass::Godan;
+  if (type.starts_with("上一段") || type.starts_with("下一段")) return VerbClass::Ichidan;
+  return VerbClass::None;
+}
+
+// The class of the word's entries together; when their classes disagree,
+// the class of the entry that JMdict's priority tags rank highest (回る
+// [まわる] before the archaic 回る [みる]); at a tie, the class of UniDic's
+// cheapest row of the word when it is one of the tied classes (きる: 切る
+// before 着る), else the classes together.
+VerbClass byDictionary(const std::string& word) {
+  const std::vector<detail::DictionaryEntry> entries = detail::dictionaryEntries(word);
+  std::vector<std::string> pos;
+  std::vector<std::pair<const detail::DictionaryEntry*, VerbClass>> verbs;
+  for (const detail::DictionaryEntry& entry : entries) {
+    pos.insert(pos.end(), entry.pos.begin(), entry.pos.end());
+    if (const VerbClass own = classOf(entry.pos); own != VerbClass::None) verbs.emplace_back(&entry, own);
+  }
+  const VerbClass together = classOf(pos);
+  const bool disagree = std::any_of(verbs.begin(), verbs.end(), [&](const auto& v) { return v.second != verbs.front().second; });
+  if (!disagree) return together;
+  std::vector<unsigned> scores;
+  for (const auto& verb : verbs) scores.push_back(detail::entryPriority(verb.first->id, word));
+  const unsigned best = *std::max_element(scores.begin(), scores.end());
+  std::vector<VerbClass> top;
+  for (std::size_t i = 0; i < verbs.size(); ++i)
+    if (scores[i] == best && std::find(top.begin(), top.end(), verbs[i].second) == top.end())
+      top.push_back(verbs[i].second);
+  if (top.size() == 1) return top.front();
+  const VerbClass cheapest = byConjugationType(detail::cheapestConjugationType(word));
+  return std::find(top.begin(), top.end(), cheapest) != top.end() ? cheapest : together;
 }
 
 bool isKanji(char32_t c) { return KanaProc::isJKanji(c) || c == U'々'; }

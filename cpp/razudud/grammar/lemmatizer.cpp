@@ -26,11 +26,20 @@ LemmaResult notFound(std::string_view word) {
 
 }  // namespace
 
-Lemmatizer::Lemmatizer(const IUniDicSource& source, Fallback fallback)
-    : source(source), fallback(std::move(fallback)) {}
+Lemmatizer::Lemmatizer(const IUniDicSource& source, Fallback fallback, Reader reader)
+    : source(source), fallback(std::move(fallback)), reader(std::move(reader)) {}
 
 LemmaResult Lemmatizer::lemmatize(std::string_view word) const {
   if (word.empty()) return {};
+  // A row whose surface is the whole word is only the cheapest of its
+  // surface: した is a surface of 下 and 舌 alone, while the costs of the
+  // whole dictionary, connections included, read し|た, a form of する.
+  if (reader)
+    if (std::optional<LemmaResult> read = reader(word)) return *std::move(read);
+  return byRows(word);
+}
+
+LemmaResult Lemmatizer::byRows(std::string_view word) const {
   if (auto entry = source.lookupFirst(word)) {
     LemmaResult result;
     result.lemma = entry->lemma.empty() ? entry->surface : std::move(entry->lemma);
@@ -104,7 +113,8 @@ std::vector<LemmaResult> Lemmatizer::analyze(std::string_view text) const {
   for (std::size_t e = n; e > 0;) {
     const std::size_t p = static_cast<std::size_t>(back[e]);
     if (unmatched[e]) {
-      records.push_back(lemmatize(UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(p, e - p))));
+      // One code point UniDic lacks: no inflected word for the reader.
+      records.push_back(byRows(UnicodeConvert::detail::utf32ToUtf8(codePoints.substr(p, e - p))));
     } else {
       UniDicMorpheme& m = best[e];
       LemmaResult record;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "razudud/unicode/unicode_convert.h"
 #include "search/dict_search.h"
 #include "search/dict_search_jmdict.h"
+#include "search/dict_search_unidict.h"
 #include "tinylog/tinylog.h"
 
 namespace Grammar::detail {
@@ -128,17 +130,37 @@ ZuruVerbInflector& ZuruVerbInflector::bindVerb(const std::string& word) {
   return *this;
 }
 
-std::vector<std::string> dictionaryPos(const std::string& word) {
+std::vector<DictionaryEntry> dictionaryEntries(const std::string& word) {
   // A held copy: a release on another thread must not free it mid-call.
   const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
   if (!search || !search->jmdict) return {};
   Search::DictSearch::JMDICT& jmdict = *search->jmdict;
   auto ids = jmdict.id_by_kanji(word);
   if (ids.empty()) ids = jmdict.id_by_reading(word);
+  std::vector<DictionaryEntry> entries;
+  for (unsigned int id : ids) entries.push_back({id, jmdict.pos_by_id(id)});
+  return entries;
+}
+
+std::vector<std::string> dictionaryPos(const std::string& word) {
   std::vector<std::string> pos;
-  for (unsigned int id : ids)
-    for (std::string& text : jmdict.pos_by_id(id)) pos.push_back(std::move(text));
+  for (DictionaryEntry& entry : dictionaryEntries(word))
+    for (std::string& text : entry.pos) pos.push_back(std::move(text));
   return pos;
+}
+
+unsigned entryPriority(unsigned int id, const std::string& word) {
+  const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
+  if (!search || !search->jmdict) return 0;
+  return search->jmdict->priority_score_by_id(id, word);
+}
+
+std::string cheapestConjugationType(const std::string& word) {
+  const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::acquire();
+  if (!search || !search->unidict) return {};
+  const std::optional<Search::UniDicEntry> row = search->unidict->lookup_cheapest(word);
+  if (!row || row->surface != word) return {};
+  return row->conjugation_type;
 }
 
 bool isZuruVerb(const std::string& word) {

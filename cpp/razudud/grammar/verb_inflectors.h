@@ -30,9 +30,27 @@ class ZuruVerbInflector : public IchidanInflector {
   ZuruVerbInflector& bindVerb(const std::string& word);
 };
 
-// The parts of speech of the JMdict entries of the written form, or, when it
-// has none, of the reading; none without a dictionary.
+// One JMdict entry of a word and its parts of speech.
+struct DictionaryEntry {
+  unsigned int id = 0;
+  std::vector<std::string> pos;
+};
+
+// The JMdict entries of the written form, or, when it has none, of the
+// reading, in the front end's order; none without a dictionary.
+std::vector<DictionaryEntry> dictionaryEntries(const std::string& word);
+
+// The parts of speech of those entries together.
 std::vector<std::string> dictionaryPos(const std::string& word);
+
+// The entry's priority-tag score, its forms equal to the word counting twice;
+// 0 without a dictionary.
+unsigned entryPriority(unsigned int id, const std::string& word);
+
+// The conjugation type of the cheapest UniDic row whose surface is the word
+// (五段-ラ行 for きる, whose 切る costs less than 着る); "" when that row
+// does not conjugate or there is none.
+std::string cheapestConjugationType(const std::string& word);
 
 // Whether the word ends in ずる after a kanji (信ずる, 感ずる; not ゆずる).
 bool isZuruVerb(const std::string& word);

@@ -14,7 +14,7 @@ class AnyInflectorRealData : public velra_test::RealGrammarLua {
   AnyInflectorRealData()
       : RealGrammarLua({"愛する", "あいする", "訳する", "勉強", "勉強する", "する", "為る", "来る", "くる",
                         "いらっしゃる", "為さる", "なさる", "下さる", "くださる", "おっしゃる", "仰る", "問う",
-                        "請う", "乞う", "こう", "買う", "言う", "行く", "帰る", "食べる"}) {}
+                        "請う", "乞う", "こう", "買う", "言う", "行く", "帰る", "食べる", "回る", "きる", "切る", "着る"}) {}
 };
 
 struct FormCase {
@@ -90,6 +90,25 @@ TEST_F(AnyInflectorRealData, SpecialGodanClasses) {
       {"帰る", "politeForm", "帰ります"},
       {"帰る", "imperative", "帰れ"},
       {"行く", "pastPlain", "行った"},
+  });
+}
+
+// A word with entries of two classes takes the class of the entry JMdict
+// marks common: 回る [まわる] (godan, ichi1) before the archaic ichidan
+// 回る [みる]; at equal rank, the class of UniDic's cheapest row: きる as
+// 切る (godan) before 着る.
+TEST_F(AnyInflectorRealData, TheCommonEntrysClassWins) {
+  expectForms({
+      {"回る", "pastPlain", "回った"},
+      {"回る", "presentNegative", "回らない"},
+      {"回る", "presumptiveVolitional", "回ろう"},
+      {"回る", "imperative", "回れ"},
+      {"回る", "politeForm", "回ります"},
+      {"回る", "conjunctive", "回って"},
+      {"きる", "pastPlain", "きった"},
+      {"きる", "presentNegative", "きらない"},
+      {"切る", "pastPlain", "切った"},
+      {"着る", "pastPlain", "着た"},
   });
 }
 

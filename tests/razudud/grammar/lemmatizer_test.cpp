@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -75,6 +76,31 @@ TEST(Lemmatizer, TheThreeShapesOfLemmatize) {
   EXPECT_EQ(asked, (std::vector<std::string>{"食べた", "ぬぬぬ", "\xff"}));
   // Without a fallback a word UniDic lacks is not found.
   EXPECT_EQ(Lemmatizer(source, nullptr).lemmatize("食べた"), (LemmaResult{"食べた", "食べた", "", "", "", "", false, false}));
+}
+
+// A reader's record wins over the row of the whole surface and over the
+// fallback; where it reads nothing, lemmatize goes on as without it.
+TEST(Lemmatizer, AReaderComesFirst) {
+  velra_test::FakeUniDicSource source({});
+  source.entries = {{"した", entry("した", "下", "名詞")}, {"猫", entry("猫", "猫", "名詞")}};
+  std::vector<std::string> read, asked;
+  const LemmaResult suru{"した", "為る", "スル", "動詞", "サ行変格", "連用形-一般", true, false};
+  const Lemmatizer lemmatizer(source, RecordingFallback{&asked}, [&](std::string_view word) {
+    read.emplace_back(word);
+    return word == "した" || word == "食べた" ? std::optional<LemmaResult>(suru) : std::nullopt;
+  });
+  EXPECT_EQ(lemmatizer.lemmatize("した"), suru);
+  EXPECT_EQ(lemmatizer.lemmatize("食べた").lemma, "為る");  // not the fallback's
+  EXPECT_EQ(lemmatizer.lemmatize("猫"), (LemmaResult{"猫", "猫", "ヨミ", "名詞", "型", "形", true, false}));
+  EXPECT_EQ(lemmatizer.lemmatize("ぬぬぬ"), (LemmaResult{"ぬぬぬ", "ぬぬぬ", "", "", "", "", false, false}));
+  EXPECT_EQ(lemmatizer.lemmatize(""), LemmaResult{});
+  EXPECT_EQ(read, (std::vector<std::string>{"した", "食べた", "猫", "ぬぬぬ"}));
+  EXPECT_EQ(asked, std::vector<std::string>{"ぬぬぬ"});
+  // analyze cuts by word costs; a code point UniDic lacks is no inflected
+  // word to read.
+  read.clear();
+  EXPECT_EQ(lemmatizer.analyze("猫").size(), 1u);
+  EXPECT_TRUE(read.empty());
 }
 
 struct RealUniDic {
