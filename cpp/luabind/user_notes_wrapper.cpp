@@ -1,6 +1,7 @@
 // The UserNotes table: the study lists through one object shared by every
 // call for the life of the process. Arguments are read from the top of the
 // stack, so dot and colon calls behave alike; every call logs a debug line.
+// A call that failed gives its reason as a further value.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,14 +29,23 @@ UserNotes& sharedNotes() {
   return *notes;
 }
 
+// A failed call gives its reason as one more value, after its usual ones:
+// a damaged or locked file is no empty list to a script.
+int withReason(lua_State* L, const UserNotes& notes, int results) {
+  if (notes.lastError().empty()) return results;
+  lua_pushstring(L, notes.lastError().c_str());
+  return results + 1;
+}
+
 // add, remove, membership: the id at -2 (range-tested first), the user at -1.
 template <bool (UserNotes::*Member)(std::uint32_t, std::int64_t), SiteName Message>
 int byId(lua_State* L) {
   const std::uint32_t id = LuaBinding::checkU32(L, position(L, 2, 2));
   const lua_Integer user = luaL_checkinteger(L, position(L, 2, 1));
   VLOG_DEBUG(fmt::runtime(Message.text), id, user);
-  lua_pushboolean(L, (sharedNotes().*Member)(id, user));
-  return 1;
+  UserNotes& notes = sharedNotes();
+  lua_pushboolean(L, (notes.*Member)(id, user));
+  return withReason(L, notes, 1);
 }
 
 // The list and clear functions log and make the object before they read the user.
@@ -44,7 +54,7 @@ int list(lua_State* L) {
   VLOG_DEBUG(Message.text);
   UserNotes& notes = sharedNotes();
   const lua_Integer user = luaL_checkinteger(L, position(L, 1, 1));
-  return luaPushVectorInt(L, (notes.*Member)(user));
+  return withReason(L, notes, luaPushVectorInt(L, (notes.*Member)(user)));
 }
 
 template <void (UserNotes::*Member)(std::int64_t), SiteName Message>
@@ -53,7 +63,9 @@ int clear(lua_State* L) {
   UserNotes& notes = sharedNotes();
   const lua_Integer user = luaL_checkinteger(L, position(L, 1, 1));
   (notes.*Member)(user);
-  return 0;
+  if (notes.lastError().empty()) return 0;
+  lua_pushnil(L);
+  return withReason(L, notes, 1);
 }
 
 // export and import: the user at -2, the path at -1.
@@ -62,8 +74,9 @@ int withFile(lua_State* L) {
   const lua_Integer user = luaL_checkinteger(L, position(L, 2, 2));
   const std::string path = LuaBinding::checkText(L, position(L, 2, 1));
   VLOG_DEBUG(fmt::runtime(Message.text), user, path);
-  lua_pushboolean(L, (sharedNotes().*Member)(user, path));
-  return 1;
+  UserNotes& notes = sharedNotes();
+  lua_pushboolean(L, (notes.*Member)(user, path));
+  return withReason(L, notes, 1);
 }
 
 constexpr luaL_Reg kMembers[] = {
