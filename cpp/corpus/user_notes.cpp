@@ -398,10 +398,31 @@ std::string userDatabaseDamage() { return detail::userDatabaseDamage(Settings::g
 
 // --- one object per call ---
 
+namespace {
+
+thread_local std::string t_lastError;
+
+// Keeps the call's reason for notesLastError once the call has answered.
+class KeepLastError {
+ public:
+  explicit KeepLastError(const UserNotes& notes) : notes_(notes) {}
+  ~KeepLastError() { t_lastError = notes_.lastError(); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  const UserNotes& notes_;
+};
+
+}  // namespace
+
+const std::string& notesLastError() { return t_lastError; }
+
 #define VELRA_NOTES_FUNCTION(Result, name, member, Params, Args) \
   Result name Params {                                           \
     VELRA_TIMED_AS(#name);                                       \
     const auto notes = std::make_shared<UserNotes>();            \
+    const KeepLastError keep(*notes);                            \
     return notes->member Args;                                   \
   }
 #define VELRA_NOTES_ID_FUNCTION(name, member) \

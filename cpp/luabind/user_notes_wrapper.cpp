@@ -1,7 +1,7 @@
 // The UserNotes table: the study lists through one object shared by every
 // call for the life of the process. Arguments are read from the top of the
 // stack, so dot and colon calls behave alike; every call logs a debug line.
-// A call that failed gives its reason as a further value.
+// lastError() tells why the last call failed.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,12 +29,15 @@ UserNotes& sharedNotes() {
   return *notes;
 }
 
-// A failed call gives its reason as one more value, after its usual ones:
-// a damaged or locked file is no empty list to a script.
-int withReason(lua_State* L, const UserNotes& notes, int results) {
-  if (notes.lastError().empty()) return results;
-  lua_pushstring(L, notes.lastError().c_str());
-  return results + 1;
+// Why the last call failed, or nil after one that succeeded: a damaged or
+// locked file is no empty list to a script that asks.
+int lastError(lua_State* L) {
+  const std::string& reason = sharedNotes().lastError();
+  if (reason.empty())
+    lua_pushnil(L);
+  else
+    lua_pushlstring(L, reason.data(), reason.size());
+  return 1;
 }
 
 // add, remove, membership: the id at -2 (range-tested first), the user at -1.
@@ -45,7 +48,7 @@ int byId(lua_State* L) {
   VLOG_DEBUG(fmt::runtime(Message.text), id, user);
   UserNotes& notes = sharedNotes();
   lua_pushboolean(L, (notes.*Member)(id, user));
-  return withReason(L, notes, 1);
+  return 1;
 }
 
 // The list and clear functions log and make the object before they read the user.
@@ -54,7 +57,7 @@ int list(lua_State* L) {
   VLOG_DEBUG(Message.text);
   UserNotes& notes = sharedNotes();
   const lua_Integer user = luaL_checkinteger(L, position(L, 1, 1));
-  return withReason(L, notes, luaPushVectorInt(L, (notes.*Member)(user)));
+  return luaPushVectorInt(L, (notes.*Member)(user));
 }
 
 template <void (UserNotes::*Member)(std::int64_t), SiteName Message>
@@ -63,9 +66,7 @@ int clear(lua_State* L) {
   UserNotes& notes = sharedNotes();
   const lua_Integer user = luaL_checkinteger(L, position(L, 1, 1));
   (notes.*Member)(user);
-  if (notes.lastError().empty()) return 0;
-  lua_pushnil(L);
-  return withReason(L, notes, 1);
+  return 0;
 }
 
 // export and import: the user at -2, the path at -1.
@@ -76,7 +77,7 @@ int withFile(lua_State* L) {
   VLOG_DEBUG(fmt::runtime(Message.text), user, path);
   UserNotes& notes = sharedNotes();
   lua_pushboolean(L, (notes.*Member)(user, path));
-  return withReason(L, notes, 1);
+  return 1;
 }
 
 constexpr luaL_Reg kMembers[] = {
@@ -130,6 +131,7 @@ constexpr luaL_Reg kMembers[] = {
     {"importSentenceList",
      VELRA_LUA_BINDING("UserNotes_importSentenceList",
                        withFile<&UserNotes::importSentenceList, "[LUA] Importing sentence list for user {} from {}\n">)},
+    {"lastError", VELRA_LUA_BINDING("UserNotes_lastError", lastError)},
     {nullptr, nullptr},
 };
 

@@ -106,5 +106,8 @@ VELRA_API bool notesExportSentenceList(std::int64_t userId, const std::string& p
 VELRA_API bool notesImportWordList(std::int64_t userId, const std::string& path);
 VELRA_API bool notesImportKanjiList(std::int64_t userId, const std::string& path);
 VELRA_API bool notesImportSentenceList(std::int64_t userId, const std::string& path);
+// Why the last of the functions above failed on this thread; "" after one
+// that succeeded.
+VELRA_API const std::string& notesLastError();
 
 }  // namespace Notes

@@ -405,6 +405,7 @@ TEST_F(UserNotesTest, ADamagedFileIsLeftAsItIsAndEveryCallSaysSo) {
       expectEveryCallFails(notes, listFile, file("out.txt"));
     }
     EXPECT_FALSE(Notes::notesAddWord(77, 1));
+    EXPECT_NE(Notes::notesLastError().find("is damaged"), std::string::npos) << Notes::notesLastError();
     EXPECT_FALSE(Notes::notesImportWordList(1, listFile));
     {
       Notes::LookupLog log;
@@ -420,6 +421,8 @@ TEST_F(UserNotesTest, ADamagedFileIsLeftAsItIsAndEveryCallSaysSo) {
   EXPECT_EQ(Notes::userDatabaseDamage(), "");
   UserNotes notes;
   EXPECT_EQ(notes.lastError(), "");
+  EXPECT_FALSE(Notes::notesIsWordAdded(5, 1));
+  EXPECT_EQ(Notes::notesLastError(), "");
   EXPECT_EQ(notes.getUserWordNotesList(1).size(), 400u);
   EXPECT_TRUE(notes.isSentenceAdded(3, 2));
 }

@@ -312,10 +312,11 @@ TEST(VelraRun, SaysWhichStudyListFileIsDamagedAndLeavesIt) {
   const std::string digest = velra_test::sha256sumOf(userDb);
   const std::string script = dir.file("s.lua");
   velra_test::writeFile(script,
-                        "local ok, why = UserNotes.addWord(1467640, 1)\n"
+                        "local ok = UserNotes.addWord(1467640, 1)\n"
+                        "local why = UserNotes.lastError()\n"
                         "print(tostring(ok), tostring(why ~= nil and why:find('is damaged', 1, true) ~= nil))\n"
-                        "local list, err = UserNotes.wordNotesList(1)\n"
-                        "print(#list, tostring(err ~= nil))\n");
+                        "local list = UserNotes.wordNotesList(1)\n"
+                        "print(#list, tostring(UserNotes.lastError() ~= nil))\n");
   ProgramResult r = velraRun(dir, {script});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("velra-run: the user database " + userDb + " is damaged"));
