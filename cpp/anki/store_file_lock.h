@@ -1,6 +1,8 @@
-// StoreFileLock: an advisory lock on a file beside the store ("<path>-lock")
-// that every open store holds shared, so that an opening can tell whether
-// another store, in this process or another, still works on the same file.
+// StoreFileLock: an advisory lock on a file beside the store ("<path>-lock",
+// the path resolved to the file itself) that every open store holds shared,
+// so that an opening can tell whether another store, in this process or
+// another, still works on the same file. SQLite's private databases (":memory:"
+// and "") are always alone and take no lock file.
 #pragma once
 
 #include <string>

@@ -25,14 +25,16 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 
+// No memory map: a file that another process copies over in place would
+// take this one down with SIGBUS on its next read of a mapped page.
 constexpr const char* kConnectionPragmas =
     "PRAGMA main.page_size=8192;PRAGMA main.cache_size=-307200;PRAGMA main.synchronous=NORMAL;"
     "PRAGMA foreign_keys=OFF;PRAGMA main.journal_mode=WAL;PRAGMA main.temp_store=MEMORY;"
-    "PRAGMA main.mmap_size=268435456;";
+    "PRAGMA main.mmap_size=0;";
 // The same without the journal mode, which a read-only file keeps as it is.
 constexpr const char* kReadingPragmas =
     "PRAGMA main.cache_size=-307200;PRAGMA foreign_keys=OFF;PRAGMA main.temp_store=MEMORY;"
-    "PRAGMA main.mmap_size=268435456;";
+    "PRAGMA main.mmap_size=0;";
 
 bool connected(const std::shared_ptr<SQLite::Database>& db) {
   if (!db) VLOG_DEBUG("Database is not initialized\n");

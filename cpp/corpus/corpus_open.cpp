@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,6 +27,12 @@ std::string folderOf(const std::string& file) {
 bool writeAheadLogPending(const std::string& file) {
   struct stat st {};
   return ::stat((file + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// Nothing on a read-only file system can change the file while it is open.
+bool onReadOnlyFileSystem(const std::string& file) {
+  struct statvfs fsInfo {};
+  return ::statvfs(file.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_RDONLY) != 0;
 }
 
 // The file as an SQLite URI: absolute, every byte but the unreserved ones
@@ -59,14 +66,28 @@ bool corpusWritable(const std::string& file) {
 }
 
 std::shared_ptr<SQLite::Database> openCorpusReadOnly(const std::string& file, int busyTimeoutMs) {
-  const int kReadOnly = SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX;
-  if (writeAheadLogPending(file)) {
-    VLOG_DEBUG("Opening the corpus '{}' read-only with its pending write-ahead log\n", file);
-    return std::make_shared<SQLite::Database>(file, kReadOnly, busyTimeoutMs);
+  const int kReadOnly = SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX | SQLite::OPEN_URI;
+  const bool pendingLog = writeAheadLogPending(file);
+  if (onReadOnlyFileSystem(file) && !pendingLog) {
+    VLOG_DEBUG("Opening the corpus '{}' read-only (immutable, on a read-only file system)\n", file);
+    return std::make_shared<SQLite::Database>(fileUri(file, "immutable=1"), kReadOnly, busyTimeoutMs);
   }
-  VLOG_DEBUG("Opening the corpus '{}' read-only (immutable)\n", file);
-  return std::make_shared<SQLite::Database>(fileUri(file, "immutable=1"), kReadOnly | SQLite::OPEN_URI,
-                                            busyTimeoutMs);
+  // Locks as any reader takes them, so other writers' commits are seen.
+  VLOG_DEBUG("Opening the corpus '{}' read-only{}\n", file, pendingLog ? " with its pending write-ahead log" : "");
+  auto db = std::make_shared<SQLite::Database>(fileUri(file, "mode=ro"), kReadOnly, busyTimeoutMs);
+  try {
+    db->execAndGet("PRAGMA schema_version;");
+    return db;
+  } catch (const SQLite::Exception& e) {
+    // A file left in WAL mode needs the log's index, which nobody may make
+    // in this folder: SQLite reads it only as immutable, and then does not
+    // see what its owner writes until the corpus is opened again.
+    if (pendingLog) throw;
+    VLOG_WARN("The corpus '{}' can be read here only as a file nobody changes ({}): reopen it after an update\n",
+              file, e.what());
+  }
+  db.reset();
+  return std::make_shared<SQLite::Database>(fileUri(file, "immutable=1"), kReadOnly, busyTimeoutMs);
 }
 
 bool checkpointCorpus(const std::string& file) {

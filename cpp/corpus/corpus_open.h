@@ -16,10 +16,10 @@ namespace Razudud {
 // where the write-ahead log, its index and journals go.
 bool corpusWritable(const std::string& file);
 
-// A read-only serialized connection. Without a pending write-ahead log the
-// file is opened immutable, so SQLite needs neither locks nor the log's
-// index, which it could not create; with one, plainly read-only, so that the
-// log's transactions are seen (SQLite then needs its index to exist).
+// A read-only serialized connection ("mode=ro"): it locks as any reader
+// does, so it sees what other connections commit. Immutable only where
+// nothing can change the file (a read-only file system), or where SQLite can
+// read it no other way (a WAL file whose log index may not be made here).
 std::shared_ptr<SQLite::Database> openCorpusReadOnly(const std::string& file, int busyTimeoutMs);
 
 // True, with a warning naming the step, when the connection cannot write:

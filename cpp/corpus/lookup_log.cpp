@@ -7,6 +7,7 @@
 
 #include "corpus/lookup_log_clock.h"
 #include "corpus/statement_cache.h"
+#include "corpus/user_database.h"
 #include "settings/paths.h"
 #include "tinylog/tinylog.h"
 
@@ -29,8 +30,6 @@ constexpr const char* kStats =
     "WHERE word=?;";
 constexpr const char* kLastContext = "SELECT context FROM lookup_log WHERE word=? ORDER BY at DESC LIMIT 1;";
 
-// The same file holds the study lists, which other connections write.
-constexpr int kBusyTimeoutMs = 5000;
 constexpr std::int64_t kRepeatWindow = 600;
 
 std::int64_t systemClock() {
@@ -49,28 +48,39 @@ void setLookupLogClock(LookupClock clock) { g_clock.store(clock ? clock : &syste
 
 struct LookupLog::Impl {
   // Declared after the connection, so its statements are finalised first.
-  std::unique_ptr<SQLite::Database> db;
+  std::shared_ptr<SQLite::Database> db;
   StatementCache statements;
+  // The open met another connection's lock: the next call tries again.
+  bool reopen = false;
 
+  void open();
+  bool usable() {
+    if (!db && reopen) open();
+    return db != nullptr;
+  }
   std::vector<LookupEntry> entries(const char* sql, std::int32_t n, const char* operation);
 };
 
-LookupLog::LookupLog() : impl_(std::make_unique<Impl>()) {
-  try {
-    impl_->db = std::make_unique<SQLite::Database>(Settings::getUserDatabasePath(),
-                                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-    impl_->db->exec(kPragmas);
-    impl_->db->exec(kSchema);
-  } catch (const SQLite::Exception& e) {
-    VLOG_INFO("LookupLog: storage unavailable: {}\n", e.what());
-    impl_->db.reset();
-  }
+// The same file holds the study lists, which other connections write: the
+// start-up waits for their locks like every later statement. A damaged file
+// is left as it is, and the log works without storage.
+void LookupLog::Impl::open() {
+  const detail::UserDatabase opened =
+      detail::openUserDatabase(Settings::getUserDatabasePath(), [](SQLite::Database& database) {
+        database.exec(kPragmas);
+        database.exec(kSchema);
+      });
+  db = opened.db;
+  reopen = !db && opened.lockedOut;
+  if (!db) VLOG_INFO("LookupLog: storage unavailable: {}\n", opened.error);
 }
+
+LookupLog::LookupLog() : impl_(std::make_unique<Impl>()) { impl_->open(); }
 
 LookupLog::~LookupLog() = default;
 
 bool LookupLog::record(const std::string& word, const std::string& context) {
-  if (!impl_->db || word.empty()) return false;
+  if (word.empty() || !impl_->usable()) return false;
   try {
     const std::int64_t now = g_clock.load()();
     {
@@ -96,7 +106,7 @@ bool LookupLog::record(const std::string& word, const std::string& context) {
 
 std::vector<LookupEntry> LookupLog::Impl::entries(const char* sql, std::int32_t n, const char* operation) {
   std::vector<LookupEntry> found;
-  if (!db || n <= 0) return found;
+  if (n <= 0 || !usable()) return found;
   try {
     SQLite::Statement& query = statements.acquire(*db, sql);
     ResetAfterUse reset(query);
@@ -117,7 +127,7 @@ std::vector<LookupEntry> LookupLog::mostLookedUp(std::int32_t n) const {
 
 LookupStats LookupLog::stats(const std::string& word) const {
   LookupStats result;
-  if (!impl_->db || word.empty()) return result;
+  if (word.empty() || !impl_->usable()) return result;
   try {
     {
       SQLite::Statement& figures = impl_->statements.acquire(*impl_->db, kStats);

@@ -1,6 +1,7 @@
 #include "corpus/user_notes.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "corpus/database_error_log.h"
 #include "corpus/statement_cache.h"
+#include "corpus/user_database.h"
 #include "files/replace_file.h"
 #include "metrics/metrics.h"
 #include "settings/paths.h"
@@ -33,10 +35,6 @@ constexpr const char* kSchema =
     "UNIQUE(kanjiid, USERID));"
     "CREATE TABLE IF NOT EXISTS ExampleList (ID INTEGER PRIMARY KEY AUTOINCREMENT, tatoebaid TEXT, USERID INTEGER, "
     "UNIQUE(tatoebaid, USERID));";
-
-// Several connections share the file (the Lua table's object, one per free
-// function call, the lookup log): a writer waits for another's lock.
-constexpr int kBusyTimeoutMs = 5000;
 
 // What the three lists differ in.
 struct ListTexts {
@@ -156,25 +154,50 @@ LineNumber leadingNumber(std::string_view line, std::int32_t& out) {
 
 }  // namespace
 
+// Several connections share the file (the Lua table's object, one per free
+// function call, the lookup log): a writer waits for another's lock, the
+// start-up included.
 UserNotes::UserNotes() : statements_(std::make_unique<StatementCache>()) {
   VELRA_TIMED_AS("UserNotes");
-  try {
-    db_ = std::make_shared<SQLite::Database>(Settings::getUserDatabasePath(),
-                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-    db_->exec(kPragmas);
-    db_->exec(kSchema);
-    migrateOldLayouts(*db_);
-  } catch (const SQLite::Exception& e) {
-    VLOG_INFO("Corpus startup exception: {}\r\n", e.what());
-  }
+  open();
 }
 
 UserNotes::~UserNotes() = default;
 
-bool UserNotes::connected(const char* member) const {
+void UserNotes::open() {
+  const detail::UserDatabase opened = detail::openUserDatabase(Settings::getUserDatabasePath(), [](SQLite::Database& db) {
+    db.exec(kPragmas);
+    db.exec(kSchema);
+    migrateOldLayouts(db);
+  });
+  db_ = opened.db;
+  openError_ = opened.error;
+  // Only another connection's lock is a passing cause; a damaged file or a
+  // path that is no file stays as it is.
+  reopen_ = !db_ && !opened.damaged && opened.lockedOut;
+  if (!db_) {
+    lastError_ = openError_;
+    VLOG_INFO("Corpus startup exception: {}\r\n", openError_);
+  }
+}
+
+bool UserNotes::connected(const char* member) {
+  if (!db_ && reopen_) open();
   if (db_) return true;
+  lastError_ = openError_;
   VLOG_INFO("{}: the user database is not open\r\n", member);
   return false;
+}
+
+bool UserNotes::failed(std::string error) {
+  lastError_ = std::move(error);
+  VLOG_INFO("{}\r\n", lastError_);
+  return false;
+}
+
+bool UserNotes::succeeded() {
+  lastError_.clear();
+  return true;
 }
 
 void UserNotes::runWithId(const char* sql, std::uint32_t id, std::int64_t userId) {
@@ -190,10 +213,9 @@ bool UserNotes::add(List list, std::uint32_t id, std::int64_t userId) {
   if (!connected("add")) return false;
   try {
     runWithId(texts.add, id, userId);
-    return true;
+    return succeeded();
   } catch (const SQLite::Exception& e) {
-    VLOG_INFO("Failed to add {} {}: {}\r\n", texts.noun, id, e.what());
-    return false;
+    return failed(fmt::format("Failed to add {} {}: {}", texts.noun, id, e.what()));
   }
 }
 
@@ -202,10 +224,9 @@ bool UserNotes::remove(List list, std::uint32_t id, std::int64_t userId) {
   if (!connected("remove")) return false;
   try {
     runWithId(texts.remove, id, userId);
-    return true;
+    return succeeded();
   } catch (const SQLite::Exception& e) {
-    VLOG_INFO("Failed to remove the {} {}: {}\r\n", texts.noun, id, e.what());
-    return false;
+    return failed(fmt::format("Failed to remove the {} {}: {}", texts.noun, id, e.what()));
   }
 }
 
@@ -217,10 +238,11 @@ bool UserNotes::contains(List list, std::uint32_t id, std::int64_t userId) {
     ResetAfterUse reset(count);
     count.bind(1, id);
     count.bind(2, userId);
-    return count.executeStep() && count.getColumn(0).getInt64() != 0;
+    const bool held = count.executeStep() && count.getColumn(0).getInt64() != 0;
+    succeeded();
+    return held;
   } catch (const SQLite::Exception& e) {
-    VLOG_INFO("Failed to check the {} {}: {}\r\n", texts.noun, id, e.what());
-    return false;
+    return failed(fmt::format("Failed to check the {} {}: {}", texts.noun, id, e.what()));
   }
 }
 
@@ -233,9 +255,10 @@ std::vector<std::uint32_t> UserNotes::ids(List list, std::int64_t userId) {
     ResetAfterUse reset(query);
     query.bind(1, userId);
     while (query.executeStep()) found.push_back(query.getColumn(0).getUInt());
+    succeeded();
     return found;
   } catch (const SQLite::Exception& e) {
-    VLOG_INFO("Failed to get {} list: {}\r\n", texts.noun, e.what());
+    failed(fmt::format("Failed to get {} list: {}", texts.noun, e.what()));
     return {};
   }
 }
@@ -248,8 +271,9 @@ void UserNotes::clear(List list, std::int64_t userId) {
     ResetAfterUse reset(erase);
     erase.bind(1, userId);
     erase.exec();
+    succeeded();
   } catch (const SQLite::Exception& e) {
-    VLOG_INFO("Failed to remove the {} notes: {}\r\n", texts.noun, e.what());
+    failed(fmt::format("Failed to remove the {} notes: {}", texts.noun, e.what()));
   }
 }
 
@@ -268,19 +292,12 @@ bool UserNotes::exportList(List list, std::int64_t userId, const std::string& pa
       content += ",\n";
     }
   } catch (const SQLite::Exception& e) {
-    VLOG_INFO("Failed to export {} notes: {}\r\n", texts.capitalNoun, e.what());
-    return false;
+    return failed(fmt::format("Failed to export {} notes: {}", texts.capitalNoun, e.what()));
   }
   const Files::ReplaceResult written = Files::replaceFile(path, content);
-  if (written.stage == Files::ReplaceResult::Stage::open) {
-    VLOG_INFO("Failed to open file {}\r\n", path);
-    return false;
-  }
-  if (!written) {
-    VLOG_INFO("Failed to export {} notes: {}\r\n", texts.capitalNoun, written.error);
-    return false;
-  }
-  return true;
+  if (written.stage == Files::ReplaceResult::Stage::open) return failed(fmt::format("Failed to open file {}", path));
+  if (!written) return failed(fmt::format("Failed to export {} notes: {}", texts.capitalNoun, written.error));
+  return succeeded();
 }
 
 // One transaction: a database error keeps the list as it was; a line without
@@ -290,6 +307,7 @@ bool UserNotes::importList(List list, std::int64_t userId, const std::string& pa
   std::ifstream in(path);
   if (!in.is_open()) {
     VLOG_DEBUG("Failed to open file {}\r\n", path);
+    lastError_ = fmt::format("Failed to open file {}", path);
     return false;
   }
   if (!connected(texts.importName)) return false;
@@ -307,6 +325,7 @@ bool UserNotes::importList(List list, std::int64_t userId, const std::string& pa
             (read == LineNumber::missing ? "no number in line " : "number out of range in line ") +
             std::to_string(number));
         Razudud::logDatabaseError("Notes import", error, texts.importName);
+        lastError_ = error.what();
         return false;
       }
       insert.reset();
@@ -317,12 +336,14 @@ bool UserNotes::importList(List list, std::int64_t userId, const std::string& pa
     // A read error (the path is a folder, an I/O error) is no end of file.
     if (in.bad()) {
       Razudud::logDatabaseError("Notes import", std::runtime_error("cannot read " + path), texts.importName);
+      lastError_ = "cannot read " + path;
       return false;
     }
     transaction.commit();
-    return true;
+    return succeeded();
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Notes import", e, texts.importName);
+    lastError_ = e.what();
     return false;
   }
 }
@@ -373,12 +394,35 @@ void UserNotes::sentenceNotesListClear(std::int64_t userId) {
   clear(List::sentence, userId);
 }
 
+std::string userDatabaseDamage() { return detail::userDatabaseDamage(Settings::getUserDatabasePath()); }
+
 // --- one object per call ---
+
+namespace {
+
+thread_local std::string t_lastError;
+
+// Keeps the call's reason for notesLastError once the call has answered.
+class KeepLastError {
+ public:
+  explicit KeepLastError(const UserNotes& notes) : notes_(notes) {}
+  ~KeepLastError() { t_lastError = notes_.lastError(); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  const UserNotes& notes_;
+};
+
+}  // namespace
+
+const std::string& notesLastError() { return t_lastError; }
 
 #define VELRA_NOTES_FUNCTION(Result, name, member, Params, Args) \
   Result name Params {                                           \
     VELRA_TIMED_AS(#name);                                       \
     const auto notes = std::make_shared<UserNotes>();            \
+    const KeepLastError keep(*notes);                            \
     return notes->member Args;                                   \
   }
 #define VELRA_NOTES_ID_FUNCTION(name, member) \

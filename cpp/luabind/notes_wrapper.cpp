@@ -1,6 +1,6 @@
 // The Notes table: the exported study-list functions, each opening the user
 // database for its one call. Arguments are taken by position (dot calls);
-// nothing is logged.
+// nothing is logged; notesLastError() tells why the last one failed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +11,16 @@
 #include "luabind/registrations.h"
 
 namespace {
+
+// Why the last function failed, or nil after one that succeeded.
+int lastError(lua_State* L) {
+  const std::string& reason = Notes::notesLastError();
+  if (reason.empty())
+    lua_pushnil(L);
+  else
+    lua_pushlstring(L, reason.data(), reason.size());
+  return 1;
+}
 
 // The id at 1 (range-tested first), the user at 2.
 template <bool (*Function)(std::uint32_t, std::int64_t)>
@@ -65,6 +75,7 @@ constexpr luaL_Reg kMembers[] = {
     VELRA_NOTES_KEY(notesGetUserWordNotesList, list),
     VELRA_NOTES_KEY(notesGetUserKanjiNotesList, list),
     VELRA_NOTES_KEY(notesGetUserSentenceNotesList, list),
+    {"notesLastError", VELRA_LUA_BINDING("Notes_notesLastError", lastError)},
     {nullptr, nullptr},
 };
 

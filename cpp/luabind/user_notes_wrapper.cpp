@@ -1,6 +1,7 @@
 // The UserNotes table: the study lists through one object shared by every
 // call for the life of the process. Arguments are read from the top of the
 // stack, so dot and colon calls behave alike; every call logs a debug line.
+// lastError() tells why the last call failed.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,13 +29,25 @@ UserNotes& sharedNotes() {
   return *notes;
 }
 
+// Why the last call failed, or nil after one that succeeded: a damaged or
+// locked file is no empty list to a script that asks.
+int lastError(lua_State* L) {
+  const std::string& reason = sharedNotes().lastError();
+  if (reason.empty())
+    lua_pushnil(L);
+  else
+    lua_pushlstring(L, reason.data(), reason.size());
+  return 1;
+}
+
 // add, remove, membership: the id at -2 (range-tested first), the user at -1.
 template <bool (UserNotes::*Member)(std::uint32_t, std::int64_t), SiteName Message>
 int byId(lua_State* L) {
   const std::uint32_t id = LuaBinding::checkU32(L, position(L, 2, 2));
   const lua_Integer user = luaL_checkinteger(L, position(L, 2, 1));
   VLOG_DEBUG(fmt::runtime(Message.text), id, user);
-  lua_pushboolean(L, (sharedNotes().*Member)(id, user));
+  UserNotes& notes = sharedNotes();
+  lua_pushboolean(L, (notes.*Member)(id, user));
   return 1;
 }
 
@@ -62,7 +75,8 @@ int withFile(lua_State* L) {
   const lua_Integer user = luaL_checkinteger(L, position(L, 2, 2));
   const std::string path = LuaBinding::checkText(L, position(L, 2, 1));
   VLOG_DEBUG(fmt::runtime(Message.text), user, path);
-  lua_pushboolean(L, (sharedNotes().*Member)(user, path));
+  UserNotes& notes = sharedNotes();
+  lua_pushboolean(L, (notes.*Member)(user, path));
   return 1;
 }
 
@@ -117,6 +131,7 @@ constexpr luaL_Reg kMembers[] = {
     {"importSentenceList",
      VELRA_LUA_BINDING("UserNotes_importSentenceList",
                        withFile<&UserNotes::importSentenceList, "[LUA] Importing sentence list for user {} from {}\n">)},
+    {"lastError", VELRA_LUA_BINDING("UserNotes_lastError", lastError)},
     {nullptr, nullptr},
 };
 

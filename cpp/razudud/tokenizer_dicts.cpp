@@ -1,8 +1,8 @@
 #include "tokenizer/jmdict_tokenizer_dict.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,20 +15,25 @@
 
 namespace Tokenizer {
 
-namespace {
-
 struct SurfaceIndex {
-  std::once_flag built;
-  // Set once the build has finished: probes then skip call_once, which
-  // always enters the threads library.
-  std::atomic<bool> ready{false};
   SurfaceSet forms;
   bool hasForms = false;
 };
 
-SurfaceIndex& surfaceIndex() {
-  static SurfaceIndex index;
-  return index;
+namespace {
+
+// The index of the corpus generation it was built under, shared by every
+// tokenizer of the process; a tokenizer keeps its copy while the generation
+// stays, so a probe takes no lock.
+struct SharedSurfaceIndex {
+  std::mutex mutex;
+  std::shared_ptr<const SurfaceIndex> index;
+  std::uint64_t generation = 0;
+};
+
+SharedSurfaceIndex& sharedSurfaceIndex() {
+  static SharedSurfaceIndex shared;
+  return shared;
 }
 
 void buildSurfaceIndex(SurfaceIndex& index, Search::DictSearch::JMDICT& jmdict) {
@@ -105,16 +110,35 @@ bool agrees(const std::vector<std::string>& pos, WordClass wordClass) {
 
 }  // namespace
 
+namespace {
+
+// The index for the corpus as it is now: built again once maintenance
+// anywhere in the process (an update's merge, removed dictionaries) moved
+// the generation. The generation is read before the build, so a step that
+// ends during it makes the next probe build again.
+std::shared_ptr<const SurfaceIndex> currentSurfaceIndex(Search::DictSearch::JMDICT& jmdict, std::uint64_t& generation) {
+  SharedSurfaceIndex& shared = sharedSurfaceIndex();
+  std::lock_guard lock(shared.mutex);
+  const std::uint64_t now = Search::corpusGeneration();
+  if (!shared.index || shared.generation != now) {
+    auto index = std::make_shared<SurfaceIndex>();
+    buildSurfaceIndex(*index, jmdict);
+    shared.index = std::move(index);
+    shared.generation = now;
+  }
+  generation = shared.generation;
+  return shared.index;
+}
+
+}  // namespace
+
 JMDictTokenizerDict::~JMDictTokenizerDict() = default;
 
 bool JMDictTokenizerDict::contains(std::u32string_view text) const {
   if (!jmdict) return false;
-  SurfaceIndex& index = surfaceIndex();
-  if (!index.ready.load(std::memory_order_acquire)) {
-    std::call_once(index.built, [&] { buildSurfaceIndex(index, *jmdict); });
-    index.ready.store(true, std::memory_order_release);
-  }
-  if (index.hasForms) return index.forms.contains(text);
+  if (!index || indexGeneration != Search::corpusGeneration())
+    index = currentSurfaceIndex(*jmdict, indexGeneration);
+  if (index->hasForms) return index->forms.contains(text);
   const std::string word = utf8Of(text);
   if (word.empty()) return false;
   return !jmdict->id_by_kanji(word).empty() || !jmdict->id_by_reading(word).empty();

@@ -13,7 +13,9 @@ namespace Settings::detail {
 // is not created.
 bool writeConfigAtomically(std::string const& path, YAML::Node const& document);
 
-// The document as a save writes it; false in `ok` when the emitter failed.
+// The document as a save writes it; false in `ok` when the emitter failed or
+// the text would not read back as the same document (then nothing may be
+// written: the old file stays).
 std::string emitDocument(YAML::Node const& document, bool& ok);
 
 // The write of writeConfigAtomically for text already emitted.

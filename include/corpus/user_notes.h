@@ -18,7 +18,9 @@ class StatementCache;
 namespace Notes {
 
 // Every member catches its database errors, logs them and answers false, an
-// empty list or nothing. One object is used by one thread at a time.
+// empty list or nothing, with the reason in lastError(). A file that fails
+// its check on opening is left as it is and every member fails. One object
+// is used by one thread at a time.
 class VELRA_API UserNotes {
  public:
   UserNotes();
@@ -50,6 +52,9 @@ class VELRA_API UserNotes {
   bool importKanjiList(std::int64_t userId, const std::string& path);
   bool importSentenceList(std::int64_t userId, const std::string& path);
 
+  // Why the last call failed; "" after a call that succeeded.
+  const std::string& lastError() const { return lastError_; }
+
   enum class List { word, kanji, sentence };
 
  private:
@@ -60,14 +65,24 @@ class VELRA_API UserNotes {
   void clear(List list, std::int64_t userId);
   bool exportList(List list, std::int64_t userId, const std::string& path);
   bool importList(List list, std::int64_t userId, const std::string& path);
-  bool connected(const char* member) const;
+  void open();
+  bool connected(const char* member);
+  bool failed(std::string error);
+  bool succeeded();
   void runWithId(const char* sql, std::uint32_t id, std::int64_t userId);
 
   // The connection, shared with whoever holds it; the statements kept
   // prepared on it go first, before the connection closes.
   std::shared_ptr<SQLite::Database> db_;
   std::unique_ptr<StatementCache> statements_;
+  std::string lastError_;
+  std::string openError_;  // why the file is not open
+  bool reopen_ = false;    // the open met another connection's lock: the next call tries again
 };
+
+// What is wrong with the user database file, checked read-only: "" when it
+// is absent, empty or sound. For a host that tells the learner at start.
+VELRA_API std::string userDatabaseDamage();
 
 // Each makes a fresh UserNotes (a full open of the user database) for one call.
 VELRA_API bool notesAddWord(std::uint32_t id, std::int64_t userId);
@@ -91,5 +106,8 @@ VELRA_API bool notesExportSentenceList(std::int64_t userId, const std::string& p
 VELRA_API bool notesImportWordList(std::int64_t userId, const std::string& path);
 VELRA_API bool notesImportKanjiList(std::int64_t userId, const std::string& path);
 VELRA_API bool notesImportSentenceList(std::int64_t userId, const std::string& path);
+// Why the last of the functions above failed on this thread; "" after one
+// that succeeded.
+VELRA_API const std::string& notesLastError();
 
 }  // namespace Notes

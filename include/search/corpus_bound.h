@@ -1,7 +1,9 @@
 // Search::CorpusBound: a front end's search implementation, tied to the
-// corpus generation it was built under. Maintenance of the corpus raises the
-// generation; the next call then gets a fresh implementation, so no cached
-// answer, probe or prepared statement outlives the data it came from.
+// process's corpus generation it was built under. Maintenance through any
+// access point of the process (the front door's own, or the short-lived ones
+// that remove dictionaries and merge an update) raises it; the next call then
+// gets a fresh implementation, so no cached answer, probe or prepared
+// statement outlives the data it came from.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,10 @@
 #include "corpus/corpus_base.h"
 
 namespace Search {
+
+// What every answer kept from the corpus is checked against: it moves with
+// each maintenance step through any access point of the process.
+inline std::uint64_t corpusGeneration() { return Razudud::CorpusBase::processGeneration(); }
 
 template <typename Impl>
 class CorpusBound {
@@ -20,14 +26,14 @@ class CorpusBound {
 
   void build(Razudud::CorpusBase* corpus) {
     corpus_ = corpus;
-    generation_ = corpus ? corpus->generation() : 0;
+    generation_ = corpusGeneration();
     impl_ = std::make_unique<Impl>(corpus);
   }
 
   // The implementation, built afresh first when the generation has moved.
   Impl* operator->() const {
-    if (corpus_ && corpus_->generation() != generation_) {
-      generation_ = corpus_->generation();
+    if (corpus_ && corpusGeneration() != generation_) {
+      generation_ = corpusGeneration();
       impl_.reset();  // its statements are finalised before new ones are made
       impl_ = std::make_unique<Impl>(corpus_);
     }

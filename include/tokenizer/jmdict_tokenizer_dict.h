@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -12,14 +13,17 @@
 
 namespace Tokenizer {
 
+struct SurfaceIndex;
+
 class VELRA_API JMDictTokenizerDict : public ITokenizerDict {
  public:
   // Borrows the front end; null makes every answer negative.
   explicit JMDictTokenizerDict(Search::DictSearch::JMDICT* jmdict) : jmdict(jmdict) {}
   ~JMDictTokenizerDict() override;
 
-  // From the surface index, built once per process on the first call; from
-  // the database per probe while that index is empty.
+  // From the surface index, built once per process and corpus generation
+  // (maintenance through any access point builds it again); from the
+  // database per probe while that index is empty.
   bool contains(std::u32string_view text) const override;
   // The entry the front end orders first: by written form, else by reading.
   std::optional<std::uint32_t> lookupId(std::u32string_view text) const override;
@@ -36,6 +40,9 @@ class VELRA_API JMDictTokenizerDict : public ITokenizerDict {
 
  private:
   Search::DictSearch::JMDICT* jmdict;
+  // The process's index as this dictionary last took it, and its generation.
+  mutable std::shared_ptr<const SurfaceIndex> index;
+  mutable std::uint64_t indexGeneration = 0;
 };
 
 }  // namespace Tokenizer

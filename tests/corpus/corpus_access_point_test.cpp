@@ -21,11 +21,14 @@
 #include <thread>
 
 #include "corpus/connection_hold.h"
+#include "corpus/corpus_open.h"
+#include "corpus/corpus_tables.h"
 #include "settings/paths.h"
 #include "support/child_process.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "support/test_corpus.h"
+#include "support/turns.h"
 #include "tinylog/tinylog.h"
 
 using Razudud::CorpusAccessPoint;
@@ -638,6 +641,141 @@ TEST(CorpusAccessPoint, ACorpusItsReaderCannotWriteAnswersLookupsAndRefusesMaint
     if (code == velra_test::kCannotDropPrivileges) GTEST_SKIP() << "no process here is kept from writing a folder";
     EXPECT_EQ(code, 0) << "3 no connection, 4 empty, 5 rows, 6 no refusal, 7 rows changed";
   }
+}
+
+// --- a corpus that another process changes while this one reads it ---------
+
+// Readings as an update leaves them: 2, 4 and 6 entries for three words
+// among thousands of others, the file in rollback mode (no "-wal").
+void writeReadings(const std::string& path) {
+  {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(createTableSql(Table::ReadElement, false));
+    db.exec("CREATE INDEX idx_reb ON ReadElement(reb);");
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, "INSERT INTO ReadElement (entry_id, reb) VALUES (?, ?)");
+    const std::pair<const char*, int> words[] = {{"たべる", 2}, {"みず", 4}, {"ひと", 6}};
+    int entry = 1;
+    for (const auto& [word, entries] : words) {
+      for (int i = 0; i < entries; ++i, ++entry) {
+        insert.bind(1, entry);
+        insert.bind(2, word);
+        insert.exec();
+        insert.reset();
+      }
+    }
+    for (int i = 0; i < 20000; ++i, ++entry) {
+      insert.bind(1, entry);
+      insert.bind(2, "よみ" + std::to_string(i));
+      insert.exec();
+      insert.reset();
+    }
+    transaction.commit();
+  }
+  ASSERT_TRUE(Razudud::checkpointCorpus(path));
+}
+
+std::string entryCounts(SQLite::Database& db) {
+  SQLite::Statement count(db, "SELECT COUNT(*) FROM ReadElement WHERE reb = ?");
+  std::string counts;
+  for (const char* word : {"たべる", "みず", "ひと"}) {
+    count.bind(1, word);
+    count.executeStep();
+    counts += std::to_string(count.getColumn(0).getInt()) + " ";
+    count.reset();
+  }
+  return counts;
+}
+
+TEST(CorpusAccessPoint, AReaderThatMayNotWriteSeesTheOwnersUpdate) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: runs as root only";
+  TempDir dir;
+  const fs::path folder = dir.path() / "shared";
+  fs::create_directory(folder);
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string path = (folder / "corpus.db3").string();
+  writeReadings(path);
+  ::chmod(path.c_str(), 0644);
+  bool writeWaitedForTheReader = false;
+  const int code = velra_test::runTurns(
+      [&](velra_test::Turn& turn) {
+        CorpusAccessPoint corpus(path);
+        SQLite::Database* db = corpus.database().get();
+        if (!db || !Razudud::openedReadOnly(*db)) return 3;
+        if (entryCounts(*db) != "2 4 6 ") return 4;
+        // A reader in the middle of its answer holds the file as it was.
+        db->exec("BEGIN;");
+        if (entryCounts(*db) != "2 4 6 ") return 4;
+        turn.pass();
+        if (!turn.wait()) return 5;
+        if (entryCounts(*db) != "2 4 6 ") return 6;
+        db->exec("COMMIT;");
+        turn.pass();
+        if (!turn.wait()) return 5;
+        // Two other readings gone, one more for たべる, the file vacuumed.
+        return entryCounts(*db) == "3 4 6 " ? 0 : 7;
+      },
+      [&](velra_test::Turn& turn) {
+        ASSERT_TRUE(turn.wait());
+        {
+          SQLite::Database owner(path, SQLite::OPEN_READWRITE);
+          try {
+            owner.exec("INSERT INTO ReadElement (entry_id, reb) VALUES (99998, 'みず');");
+          } catch (const SQLite::Exception& e) {
+            writeWaitedForTheReader = e.getErrorCode() == SQLITE_BUSY;
+          }
+        }
+        turn.pass();
+        ASSERT_TRUE(turn.wait());
+        SQLite::Database owner(path, SQLite::OPEN_READWRITE);
+        owner.exec("DELETE FROM ReadElement WHERE reb IN ('よみ1', 'よみ2');");
+        owner.exec("INSERT INTO ReadElement (entry_id, reb) VALUES (99999, 'たべる');");
+        owner.exec("VACUUM;");
+        turn.pass();
+      },
+      {.childAsNobody = true});
+  EXPECT_TRUE(writeWaitedForTheReader) << "the owner wrote under a reader's open answer";
+  EXPECT_EQ(code, 0) << "3 not read-only, 4 first counts, 5 no turn, 6 changed under the reader, "
+                        "7 the update not seen";
+}
+
+// cp writes the new file into the old one: first cut to nothing, then
+// written again. A reader between two of its lookups must not die of it.
+TEST(CorpusAccessPoint, ACorpusCopiedOverInPlaceDoesNotKillItsReader) {
+  TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  writeReadings(path);
+  const std::string copy = velra_test::readFile(path);
+  constexpr const char* kEveryPage = "SELECT COUNT(*) FROM ReadElement WHERE entry_id <> ''";
+  int signal = 0;
+  const int code = velra_test::runTurns(
+      [&](velra_test::Turn& turn) {
+        CorpusAccessPoint corpus(path);
+        if (!corpus.database()) return 3;
+        // Every page read once, so a map would cover all of them.
+        if (corpus.database()->execAndGet(kEveryPage).getInt() != 20012) return 4;
+        turn.pass();
+        if (!turn.wait()) return 5;
+        try {
+          corpus.database()->execAndGet(kEveryPage);
+        } catch (const SQLite::Exception&) {
+          // A corpus cut short is an error to answer, not a crash.
+        }
+        turn.pass();
+        if (!turn.wait()) return 5;
+        return 0;
+      },
+      [&](velra_test::Turn& turn) {
+        ASSERT_TRUE(turn.wait());
+        ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+        turn.pass();
+        ASSERT_TRUE(turn.wait());
+        velra_test::writeFile(path, copy);
+        turn.pass();
+      },
+      {}, &signal);
+  EXPECT_EQ(signal, 0) << "the reader died of signal " << signal;
+  EXPECT_EQ(code, 0) << "3 no connection, 4 first count, 5 no turn";
 }
 
 }  // namespace

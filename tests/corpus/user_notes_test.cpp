@@ -5,16 +5,21 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "corpus/lookup_log.h"
+#include "corpus/user_database.h"
 #include "settings/paths.h"
 #include "support/child_process.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
+#include "support/process.h"
 #include "support/timed_calls.h"
 #include "tinylog/tinylog.h"
 
@@ -323,6 +328,145 @@ TEST_F(UserNotesTest, FreeFunctionsOpenTheFileForEachCall) {
   EXPECT_EQ(velra_test::timedCalls("UserNotes"), 15u);
   EXPECT_EQ(velra_test::timedCalls("notesImportKanjiList"), 1u);
   EXPECT_EQ(velra_test::timedCalls("importKanjiList"), 1u);
+}
+
+// --- a damaged file, and several objects opening a fresh one ----------------
+
+// A user database with some of every list, closed, so the file alone holds it.
+std::string soundUserDatabase() {
+  {
+    UserNotes notes;
+    for (std::uint32_t id = 1; id <= 400; ++id) {
+      notes.addWord(1000000 + id, 1);
+      notes.addKanji(id, 1);
+      notes.addSentence(id * 3, 2);
+    }
+  }
+  return readFile(Settings::getUserDatabasePath());
+}
+
+// Every member of a notes object on the damaged file answers its failure.
+void expectEveryCallFails(UserNotes& notes, const std::string& listFile, const std::string& exported) {
+  for (const ListCase& c : kLists) {
+    SCOPED_TRACE(c.noun);
+    EXPECT_FALSE((notes.*c.add)(5, 1));
+    EXPECT_NE(notes.lastError().find("is damaged"), std::string::npos) << notes.lastError();
+    EXPECT_FALSE((notes.*c.rm)(1000001, 1));
+    EXPECT_FALSE((notes.*c.has)(1000001, 1));
+    EXPECT_NE(notes.lastError(), "");
+    EXPECT_EQ((notes.*c.list)(1), Ids{});
+    EXPECT_NE(notes.lastError(), "");
+    (notes.*c.clear)(1);
+    EXPECT_NE(notes.lastError(), "");
+    EXPECT_FALSE((notes.*c.exportTo)(1, exported));
+    EXPECT_FALSE((notes.*c.importFrom)(1, listFile));
+    EXPECT_NE(notes.lastError().find(Settings::getUserDatabasePath()), std::string::npos) << notes.lastError();
+  }
+}
+
+TEST_F(UserNotesTest, ADamagedFileIsLeftAsItIsAndEveryCallSaysSo) {
+  const std::string path = Settings::getUserDatabasePath();
+  const std::string sound = soundUserDatabase();
+  ASSERT_GT(sound.size(), 4u * 4096);
+  const std::string listFile = file("list.txt");
+  writeFile(listFile, "1,\n2,\n");
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> damage;
+  };
+  const auto flip = [](std::size_t at, std::size_t count) {
+    return [=](std::string bytes) {
+      for (std::size_t i = at; i < at + count && i < bytes.size(); ++i) bytes[i] = static_cast<char>(~bytes[i]);
+      return bytes;
+    };
+  };
+  const Case cases[] = {
+      {"header text", flip(0, 16)},
+      {"page size", flip(16, 2)},
+      {"cut inside the header", [](std::string b) { return b.substr(0, 60); }},
+      {"cut inside page 1", [](std::string b) { return b.substr(0, 2000); }},
+      {"cut after two pages", [](std::string b) { return b.substr(0, 2 * 4096); }},
+      {"cut inside the last page", [](std::string b) { return b.substr(0, b.size() - 1000); }},
+      {"page 2 header flipped", flip(4096, 8)},
+      {"page 3 header flipped", flip(2 * 4096, 12)},
+      {"schema page cells flipped", flip(100, 24)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
+    writeFile(path, c.damage(sound));
+    const std::string digest = velra_test::sha256sumOf(path);
+    ASSERT_EQ(digest.size(), 64u);
+    EXPECT_NE(Notes::userDatabaseDamage(), "");
+    {
+      UserNotes notes;
+      EXPECT_NE(notes.lastError().find("is damaged"), std::string::npos) << notes.lastError();
+      expectEveryCallFails(notes, listFile, file("out.txt"));
+    }
+    EXPECT_FALSE(Notes::notesAddWord(77, 1));
+    EXPECT_NE(Notes::notesLastError().find("is damaged"), std::string::npos) << Notes::notesLastError();
+    EXPECT_FALSE(Notes::notesImportWordList(1, listFile));
+    {
+      Notes::LookupLog log;
+      EXPECT_FALSE(log.record("猫", ""));
+    }
+    EXPECT_EQ(velra_test::sha256sumOf(path), digest) << "the damaged file was written";
+    EXPECT_FALSE(std::filesystem::exists(file("out.txt")));
+  }
+  // The sound file answers again, and its check finds nothing.
+  std::filesystem::remove(path + "-wal");
+  std::filesystem::remove(path + "-shm");
+  writeFile(path, sound);
+  EXPECT_EQ(Notes::userDatabaseDamage(), "");
+  UserNotes notes;
+  EXPECT_EQ(notes.lastError(), "");
+  EXPECT_FALSE(Notes::notesIsWordAdded(5, 1));
+  EXPECT_EQ(Notes::notesLastError(), "");
+  EXPECT_EQ(notes.getUserWordNotesList(1).size(), 400u);
+  EXPECT_TRUE(notes.isSentenceAdded(3, 2));
+}
+
+// Pauses between start-up tries, counted instead of slept.
+std::atomic<int> g_pauses{0};
+void countedPause(int) {
+  ++g_pauses;
+  std::this_thread::yield();
+}
+
+TEST_F(UserNotesTest, ObjectsOpeningAFreshFileTogetherKeepEveryFirstWrite) {
+  Notes::detail::setStartUpPause(&countedPause);
+  constexpr int kThreads = 8;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const std::string path = Settings::getUserDatabasePath();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    std::atomic<int> ready{0};
+    std::vector<std::string> errors(kThreads * 2);
+    std::vector<bool> written(kThreads * 2, false);
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads * 2; ++t) {
+        threads.emplace_back([&, t] {
+          ++ready;
+          while (ready.load() < kThreads * 2) std::this_thread::yield();
+          if (t % 2 == 0) {
+            UserNotes notes;
+            written[t] = notes.addWord(static_cast<std::uint32_t>(round * 100 + t), 1);
+            errors[t] = notes.lastError();
+          } else {
+            Notes::LookupLog log;
+            written[t] = log.record("語" + std::to_string(t), "");
+          }
+        });
+      }
+    }
+    for (int t = 0; t < kThreads * 2; ++t) EXPECT_TRUE(written[t]) << "thread " << t << ": " << errors[t];
+    UserNotes notes;
+    EXPECT_EQ(notes.getUserWordNotesList(1).size(), static_cast<std::size_t>(kThreads));
+    EXPECT_EQ(Notes::LookupLog().recent(100).size(), static_cast<std::size_t>(kThreads));
+  }
+  Notes::detail::setStartUpPause(nullptr);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST_F(NotesTable, EachFunctionTimesItselfOnItsOwnSite) {
   for (const char* key : {"notesExportWordList", "notesExportKanjiList", "notesExportSentenceList",
                           "notesImportWordList", "notesImportKanjiList", "notesImportSentenceList"})
     members.push_back({std::string(key) + "(1, " + path + ")", std::string("Notes_") + key});
+  members.push_back({"notesLastError()", "Notes_notesLastError"});
   velra_test::expectTimedMembers("Notes", members);
 }
 

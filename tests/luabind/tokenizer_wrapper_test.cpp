@@ -90,6 +90,13 @@ TEST(TokenizerTableRealData, UniDicAnswerFollowsAMergeAndARemovalInTheProcess) {
   const std::string whole = R"({"ました"})", split = R"({"まし","た"})";
   velra_test::expectCases({{"Tokenizer.words('ました')", whole.c_str(), ""}});
   EXPECT_TRUE(DictManagement::isUniDicEmpty());
+  const std::string withoutUniDic = env.dir.file("without-unidic.db3");
+  {
+    SQLite::Database main(Settings::getMainDatabasePath(), SQLite::OPEN_READONLY);
+    SQLite::Statement copy(main, "VACUUM INTO ?");
+    copy.bind(1, withoutUniDic);
+    copy.exec();
+  }
 
   const std::string compiled = env.dir.file("unidic-compiled.db3");
   {
@@ -102,6 +109,10 @@ TEST(TokenizerTableRealData, UniDicAnswerFollowsAMergeAndARemovalInTheProcess) {
   velra_test::expectCases({{"Tokenizer.words('ました')", split.c_str(), ""}});
 
   ASSERT_TRUE(DictManagement::removeDictionaries());
+  EXPECT_TRUE(DictManagement::isUniDicEmpty());
+  // No JMdict either: nothing merges the span.
+  velra_test::expectCases({{"Tokenizer.words('ました')", R"({"ま","し","た"})", ""}});
+  ASSERT_TRUE(Razudud::CorpusAccessPoint("").mergeDatabase(withoutUniDic));
   EXPECT_TRUE(DictManagement::isUniDicEmpty());
   velra_test::expectCases({{"Tokenizer.words('ました')", whole.c_str(), ""}});
 }

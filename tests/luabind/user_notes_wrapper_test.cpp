@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/paths.h"
 #include "support/lua_eval.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
@@ -93,6 +94,38 @@ TEST_F(UserNotesTable, AWordAddedHereIsSeenByTheNotesTable) {
   EXPECT_EQ(evalLua("Notes.notesRmWord(1000001, 1) return UserNotes.isWordAdded(1000001, 1)").value, "false");
 }
 
+// On a damaged file each call gives its usual answer, and lastError of its
+// table why; the file keeps its bytes. A call that succeeds clears it.
+TEST_F(UserNotesTable, AFailedCallLeavesItsReasonForLastError) {
+  const std::string path = Settings::getUserDatabasePath();
+  const std::string damaged = std::string("SQLite format 3") + std::string(5000, '\x5a');
+  velra_test::writeFile(path, damaged);
+  struct Case {
+    const char* call;
+    const char* answer;
+    const char* table;
+  };
+  const Case cases[] = {
+      {"UserNotes.addWord(1, 1)", "false", "UserNotes.lastError()"},
+      {"UserNotes.isKanjiAdded(1, 1)", "false", "UserNotes.lastError()"},
+      {"UserNotes.sentenceNotesList(1)", "table", "UserNotes.lastError()"},
+      {"UserNotes.wordNotesClear(1)", "nil", "UserNotes.lastError()"},
+      {"UserNotes.exportWordList(1, 'x.txt')", "false", "UserNotes.lastError()"},
+      {"Notes.notesAddWord(1, 1)", "false", "Notes.notesLastError()"},
+      {"Notes.notesGetUserWordNotesList(1)", "table", "Notes.notesLastError()"},
+      {"Notes.notesKanjiNotesListClear(1)", "nil", "Notes.notesLastError()"},
+  };
+  for (const Case& c : cases) {
+    const std::string script = std::string("local answer = ") + c.call + "\nlocal why = " + c.table +
+                               "\nlocal shown = type(answer) == 'table' and 'table' or tostring(answer)"
+                               "\nreturn shown .. ' ' .. tostring(why and why:find('is damaged', 1, true) ~= nil)";
+    EXPECT_EQ(evalLua(script).value, std::string("\"") + c.answer + " true\"") << c.call;
+  }
+  EXPECT_EQ(velra_test::readFile(path), damaged);
+  std::filesystem::remove(path);
+  EXPECT_EQ(evalLua("Notes.notesAddWord(1, 1) return Notes.notesLastError()").value, "nil");
+}
+
 TEST_F(UserNotesTable, EachMemberTimesItselfOnItsOwnSite) {
   const std::string path = "'" + env.dir.file("list.txt") + "'";
   velra_test::expectTimedMembers("UserNotes", {
@@ -117,6 +150,7 @@ TEST_F(UserNotesTable, EachMemberTimesItselfOnItsOwnSite) {
       {"importWordList(1, " + path + ")", "UserNotes_importWordList"},
       {"importKanjiList(1, " + path + ")", "UserNotes_importKanjiList"},
       {"importSentenceList(1, " + path + ")", "UserNotes_importSentenceList"},
+      {"lastError()", "UserNotes_lastError"},
   });
 }
 

@@ -197,4 +197,43 @@ TEST(JMDictTokenizerDict, RealDataConcurrentFirstProbesBuildTheIndexOnce) {
   EXPECT_EQ(indexLines(capture), 1);
 }
 
+// An update merges through an access point of its own, and removing the
+// dictionaries drops tables through another: tokenizers already made, and
+// made later, answer from the corpus as it now is.
+TEST(JMDictTokenizerDict, MaintenanceThroughAnotherAccessPointIsSeenByEveryTokenizer) {
+  velra_test::TempDir dir;
+  const std::string path = dir.file("corpus.db3");
+  {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    for (Table t : {Table::KanjiElement, Table::ReadElement}) db.exec(createTableSql(t, false));
+    db.exec("INSERT INTO KanjiElement (entry_id, keb) VALUES (7, '食べる');"
+            "INSERT INTO ReadElement (entry_id, reb) VALUES (7, 'たべる');");
+  }
+  const std::string update = dir.file("update.db3");
+  {
+    SQLite::Database db(update, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(createTableSql(Table::KanjiElement, false));
+    db.exec("INSERT INTO KanjiElement (entry_id, keb) VALUES (9, '猫');");
+  }
+  Razudud::CorpusAccessPoint frontDoor(path);
+  Search::DictSearch::JMDICT jmdict(&frontDoor);
+  const JMDictTokenizerDict kept(&jmdict);
+  tinylog::Capture capture;
+  ASSERT_TRUE(kept.contains(U"食べる"));
+  ASSERT_FALSE(kept.contains(U"猫"));
+
+  ASSERT_TRUE(Razudud::CorpusAccessPoint(path).mergeDatabase(update));
+  EXPECT_TRUE(kept.contains(U"猫"));
+  EXPECT_FALSE(kept.contains(U"食べる"));  // the update's KanjiElement replaced the old one
+  EXPECT_TRUE(kept.contains(U"たべる"));
+
+  Razudud::CorpusAccessPoint(path).dropAll();
+  const JMDictTokenizerDict later(&jmdict);
+  for (const JMDictTokenizerDict* dict : {&kept, &later}) {
+    EXPECT_FALSE(dict->contains(U"猫"));
+    EXPECT_FALSE(dict->contains(U"たべる"));
+  }
+  EXPECT_EQ(indexLines(capture), 3);
+}
+
 }  // namespace

@@ -442,6 +442,38 @@ TEST(SettingsWrite, FloatsRoundTripExactly) {
   EXPECT_EQ(s.getString("f.v", ""), "-.inf");
 }
 
+// Texts a plain YAML scalar cannot hold as they are: each must come back from
+// the saved file unchanged, and the file must stay the settings.
+TEST(SettingsWrite, TextsWithColonsReturnsAndQuotesReadBackAfterASave) {
+  velra_test::SettingsEnv env;
+  auto& s = settings();
+  struct Case {
+    const char* key;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"extra", "2:\r"},
+      {"ui.language", "ja:\r"},
+      {"a.colon_return", ":\r"},
+      {"a.return_only", "\r"},
+      {"a.trailing_return", "x\r"},
+      {"a.inner_return", "a:\rb"},
+      {"a.kana", "\xe3\x81\x82:\r"},
+      {"a.quote_return", "a'b\r"},
+      {"a.quotes", "\"q\": 'r'\r"},
+      {"a.crlf", "a\r\nb:"},
+      {"a.colon_blank", "key: value"},
+      {"a.hash", "a #b"},
+  };
+  for (const Case& c : cases) s.setString(c.key, c.value);
+  s.setInt("anki.port", 9001);
+  ASSERT_TRUE(s.save());
+  ASSERT_TRUE(s.reloadFromFile(env.configPath, true));
+  for (const Case& c : cases) EXPECT_EQ(s.getString(c.key, "<missing>"), c.value) << c.key;
+  EXPECT_EQ(s.getInt("anki.port", 0), 9001);
+  EXPECT_TRUE(damagedCopies(env.dir.path()).empty());
+}
+
 // A locale that writes "1.234,5": numbers in the settings must not follow it.
 struct CommaDecimal : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }

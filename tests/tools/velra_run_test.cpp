@@ -497,6 +497,28 @@ TEST(VelraRun, StateFolderHoldsAllTheLearnersFiles) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
 }
 
+// A damaged study-list file: stderr names it, every call of the script
+// answers its failure with the reason, and the file keeps its bytes.
+TEST(VelraRun, SaysWhichStudyListFileIsDamagedAndLeavesIt) {
+  velra_test::TempDir dir;
+  fs::create_directories(dir.path() / "state");
+  const std::string userDb = dir.file("state/userdict.db3");
+  velra_test::writeFile(userDb, std::string("SQLite format 3") + std::string(8192, 'x'));
+  const std::string digest = velra_test::sha256sumOf(userDb);
+  const std::string script = dir.file("s.lua");
+  velra_test::writeFile(script,
+                        "local ok = UserNotes.addWord(1467640, 1)\n"
+                        "local why = UserNotes.lastError()\n"
+                        "print(tostring(ok), tostring(why ~= nil and why:find('is damaged', 1, true) ~= nil))\n"
+                        "local list = UserNotes.wordNotesList(1)\n"
+                        "print(#list, tostring(UserNotes.lastError() ~= nil))\n");
+  ProgramResult r = velraRun(dir, {script});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("velra-run: the user database " + userDb + " is damaged"));
+  EXPECT_EQ(r.out, "false\ttrue\n0\ttrue\n");
+  EXPECT_EQ(velra_test::sha256sumOf(userDb), digest);
+}
+
 // A failing dictionary ends the update example with exit 5, and stderr names
 // the dictionary, the reason and the log; the dictionaries before it have
 // their line.

@@ -19,6 +19,7 @@
 
 #include <lauxlib.h>
 
+#include "corpus/user_notes.h"
 #include "corpus_check.h"
 #include "learner_files.h"
 #include "luabind/lua_context.h"
@@ -317,6 +318,9 @@ int main(int argc, char** argv) {
   config.userDbDir = paths->userDir;
   config.stateDir = paths->userDir;
   velraCoreInit(config);
+  // The study lists then fail call by call; the learner learns why here.
+  const std::string damage = Notes::userDatabaseDamage();
+  if (!damage.empty()) std::fprintf(stderr, "velra-run: %s\n", damage.c_str());
   int code = kRan;
   try {
     code = runScript(options.script);

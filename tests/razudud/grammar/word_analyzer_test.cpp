@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dicts/dict_mgmt.h"
 #include "grammar/word_analyzer.h"
 #include "luabind/lua_context.h"
 #include "support/data_file.h"
@@ -92,6 +93,17 @@ TEST_F(WordAnalyzerTest, Outcomes) {
     EXPECT_EQ(r.confidence, 1.0f);
   }
   EXPECT_FALSE(analyzer.isAnalyzing());
+}
+
+// Dictionary management removes the dictionaries through an access point of
+// its own: the next analysis of the same word finds it nowhere.
+TEST_F(WordAnalyzerTest, AnAnalysisAfterTheDictionariesWereRemovedDoesNotValidate) {
+  Grammar::WordAnalyzer analyzer;
+  ASSERT_EQ(analyzer.analyze("書いた").note, "Validated via JMdict");
+  ASSERT_TRUE(DictManagement::removeDictionaries());
+  const Grammar::WordAnalysisResult r = analyzer.analyze("書いた");
+  EXPECT_EQ(r.note.find("Validated via"), std::string::npos) << r.note;
+  EXPECT_EQ(r.pos, "Unknown");
 }
 
 TEST_F(WordAnalyzerTest, FailureTable) {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <thread>
 
+#include "corpus/corpus_access_point.h"
 #include "corpus/corpus_base.h"
+#include "dicts/dict_mgmt.h"
 #include "search/dict_search_jlpt.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_kanjidict.h"
@@ -133,6 +135,29 @@ TEST_F(DictSearchOnMainCorpus, CachesDoNotOutliveCorpusMaintenance) {
   ASSERT_EQ(door.jmdict->id_by_reading("にゃんこ"), Ids{});
   ASSERT_TRUE(door.corpus->mergeDatabase(source));
   EXPECT_EQ(door.jmdict->id_by_reading("にゃんこ"), Ids{kNeko});
+}
+
+// Dictionary management works on access points of its own: the front door's
+// answers follow what they did to the same file.
+TEST_F(DictSearchOnMainCorpus, CachesDoNotOutliveMaintenanceThroughAnotherAccessPoint) {
+  Search::DictSearch door;
+  ASSERT_EQ(door.jmdict->id_by_reading("ねこ"), Ids{kNeko});
+  ASSERT_EQ(door.jmdict->id_by_kanji("猫"), Ids{kNeko});
+  ASSERT_EQ(door.tatoeba->tatoeba_example(4705), "私は猫が好きです。");
+
+  const std::string source = env.dir.file("source/update.db3");
+  velra_test::TestCorpus(source)
+      .createTables({Table::ReadElement})
+      .insert(Table::ReadElement, {{"entry_id", std::to_string(kNeko)}, {"reb", "にゃんこ"}});
+  ASSERT_EQ(door.jmdict->id_by_reading("にゃんこ"), Ids{});
+  ASSERT_TRUE(Razudud::CorpusAccessPoint("").mergeDatabase(source));
+  EXPECT_EQ(door.jmdict->id_by_reading("にゃんこ"), Ids{kNeko});
+  EXPECT_EQ(door.jmdict->id_by_reading("ねこ"), Ids{});
+
+  ASSERT_TRUE(DictManagement::removeDictionaries());
+  EXPECT_EQ(door.jmdict->id_by_kanji("猫"), Ids{});
+  EXPECT_EQ(door.jmdict->id_by_reading("にゃんこ"), Ids{});
+  EXPECT_EQ(door.tatoeba->tatoeba_example(4705), "");
 }
 
 TEST_F(DictSearchOnMainCorpus, EveryMaintenanceStepRaisesTheGeneration) {

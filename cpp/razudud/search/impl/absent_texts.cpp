@@ -13,18 +13,16 @@ std::uint64_t AbsentTexts::hashOf(std::string_view text) { return std::hash<std:
 
 bool AbsentTexts::surelyAbsent(SQLite::Database& db, std::string_view text) {
   if (!loaded) return false;
-  // Another process may have merged new words into the file; the corpus
-  // generation only moves with this process's own maintenance.
-  if (++answersSinceCheck >= kAnswersBetweenChecks) {
-    answersSinceCheck = 0;
-    if (fileChanged(db)) {
-      loaded = false;
-      misses = 0;
-      hashes = {};
-      return false;
-    }
+  if (std::binary_search(hashes.begin(), hashes.end(), hashOf(text))) return false;
+  // Another connection, of this process or another, may have added the text
+  // since the pass: a "no" is given only while the file is as it was read.
+  if (fileChanged(db)) {
+    loaded = false;
+    misses = 0;
+    hashes = {};
+    return false;
   }
-  return !std::binary_search(hashes.begin(), hashes.end(), hashOf(text));
+  return true;
 }
 
 void AbsentTexts::countMiss(SQLite::Database& db) {

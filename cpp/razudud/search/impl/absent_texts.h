@@ -23,10 +23,8 @@ class AbsentTexts {
   // Misses counted before the values are read: a process that asks a few
   // words never pays for the pass.
   static constexpr std::size_t kMissesBeforeLoad = 4096;
-  // Answers given between checks that no other connection changed the file.
-  static constexpr std::size_t kAnswersBetweenChecks = 256;
-
-  // True when no row can hold text.
+  // True when no row can hold text; asks the connection's data version
+  // first, so a text another connection added is never answered absent.
   bool surelyAbsent(SQLite::Database& db, std::string_view text);
   // A query found no row for a text.
   void countMiss(SQLite::Database& db);
@@ -39,7 +37,6 @@ class AbsentTexts {
 
   const char* valuesSql;
   std::size_t misses = 0;
-  std::size_t answersSinceCheck = 0;
   bool loaded = false;
   bool unusable = false;  // the pass failed: every text is asked of the corpus
   std::int64_t dataVersion = 0;

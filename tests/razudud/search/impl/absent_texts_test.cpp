@@ -9,6 +9,7 @@
 
 #include "razudud/search/impl/absent_texts.h"
 #include "support/temp_dir.h"
+#include "support/turns.h"
 #include "tinylog/tinylog.h"
 
 namespace {
@@ -55,13 +56,36 @@ TEST_F(AbsentTextsTest, ATextAnotherConnectionAddsIsFoundAgain) {
   ASSERT_TRUE(absent.surelyAbsent(db, "犬"));
   SQLite::Database other(dir.file("t.db3"), SQLite::OPEN_READWRITE);
   other.exec("INSERT INTO T VALUES ('犬');");
-  std::size_t answers = 0;
-  while (absent.surelyAbsent(db, "犬")) ASSERT_LE(++answers, AbsentTexts::kAnswersBetweenChecks);
+  // Not one answer more: the next lookup of the word must reach the corpus.
+  EXPECT_FALSE(absent.surelyAbsent(db, "犬"));
   // Until the misses load the values again, every text is asked of the corpus.
   EXPECT_FALSE(absent.surelyAbsent(db, "鳥"));
   missUntilLoaded(absent);
   EXPECT_FALSE(absent.surelyAbsent(db, "犬"));
   EXPECT_TRUE(absent.surelyAbsent(db, "鳥"));
+}
+
+// Another process adds the word between two of this one's lookups.
+TEST_F(AbsentTextsTest, ATextAnotherProcessAddsIsFoundAtTheNextLookup) {
+  const std::string path = dir.file("t.db3");
+  const int code = velra_test::runTurns(
+      [&](velra_test::Turn& turn) {
+        SQLite::Database reader(path, SQLite::OPEN_READONLY);
+        AbsentTexts absent(kValuesSql);
+        for (std::size_t i = 0; i < AbsentTexts::kMissesBeforeLoad; ++i) absent.countMiss(reader);
+        for (int i = 0; i < 300; ++i)
+          if (!absent.surelyAbsent(reader, "犬")) return 3;
+        turn.pass();
+        if (!turn.wait()) return 4;
+        return absent.surelyAbsent(reader, "犬") ? 5 : 0;
+      },
+      [&](velra_test::Turn& turn) {
+        ASSERT_TRUE(turn.wait());
+        SQLite::Database writer(path, SQLite::OPEN_READWRITE);
+        writer.exec("INSERT INTO T VALUES ('犬');");
+        turn.pass();
+      });
+  EXPECT_EQ(code, 0) << "3 not answered absent, 4 no turn, 5 still absent after the other's commit";
 }
 
 TEST_F(AbsentTextsTest, AFailedPassLeavesEveryTextToTheCorpus) {
