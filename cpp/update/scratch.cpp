@@ -79,11 +79,19 @@ fs::path temporaryFolder() {
 }
 
 // Makes the process folder under `rootFolder`; Missing when it could not.
+// Another process may remove the shared root once it is empty, between our
+// two steps: the root is then made again.
 Access makeProcessFolder(fs::path const& rootFolder, fs::path& folder) {
-  Access a = makePrivate(rootFolder);
-  if (a != Access::Private) return a;
-  folder = rootFolder / std::to_string(::getpid());
-  return makePrivate(folder);
+  constexpr int kTries = 16;
+  Access a = Access::Missing;
+  for (int i = 0; i < kTries && a == Access::Missing; ++i) {
+    a = makePrivate(rootFolder);
+    if (a == Access::Refused) return a;
+    if (a == Access::Missing) continue;
+    folder = rootFolder / std::to_string(::getpid());
+    a = makePrivate(folder);
+  }
+  return a;
 }
 
 std::uint64_t readPidMax() {

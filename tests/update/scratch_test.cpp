@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -401,4 +402,31 @@ TEST(ScratchFolders, TheProcessHoldsItsFolderLock) {
   ASSERT_GE(fd, 0);
   EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
   ::close(fd);
+}
+
+// Processes that leave remove the shared root once it is empty; one that
+// arrives at the same moment still gets its folder and its files.
+TEST(ScratchFolders, ARootRemovedByAnotherProcessIsMadeAgain) {
+  ScratchHome home;
+  constexpr int kProcesses = 6, kRounds = 300;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failed = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        if (Scratch::newFile("probe").empty()) ++failed;
+        Scratch::releaseMine();
+        ::rmdir(home.sharedRoot().c_str());
+      }
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process lost its scratch folder";
+  }
 }
