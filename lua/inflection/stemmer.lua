@@ -120,25 +120,47 @@ local function build_ichidan_catalog()
   return catalog
 end
 
+-- A sample whose ending for a form differs from that of the first sample of
+-- its row (行く's 行った against 書いた) has an irregular ending: it belongs
+-- to that verb and its compounds only, so its entry names the sample, and a
+-- word matches it otherwise only where the godan class gives the word for
+-- that base (いく, 逝く). The -aru honorifics' endings (おっしゃいました,
+-- ください) are checked the same way.
+local function add_aru_endings(catalog, class)
+  local suffixes = class.aruSuffixes
+  if type(suffixes) ~= "table" then return end
+  for _, name in ipairs(orderedNames(suffixes)) do
+    local ending = suffixes[name]
+    catalog[ending] = catalog[ending] or {}
+    table.insert(catalog[ending], { method = name, ending = "る", own = false })
+  end
+end
+
 local function build_godan_catalog()
   local catalog = {}
   local class = Inflector.godan
   if type(class) ~= "table" then return catalog end
+  local regular = {}
   for _, sample in ipairs(GODAN_SAMPLES) do
     local ok, instance = pcall(class.new, class, sample)
     if ok and type(instance) == "table" and type(instance.getSuffixes) == "function" then
       local fine, suffixes = pcall(instance.getSuffixes, instance)
       if fine and type(suffixes) == "table" then
+        local row = lastChar(sample)
+        local first = regular[row]
+        if first == nil then regular[row] = suffixes end
         for _, name in ipairs(orderedNames(suffixes)) do
           local ending = suffixes[name]
           if type(ending) == "string" and ending ~= "" then
+            local own = first ~= nil and first[name] ~= ending and sample or nil
             catalog[ending] = catalog[ending] or {}
-            table.insert(catalog[ending], { method = name, ending = lastChar(sample) })
+            table.insert(catalog[ending], { method = name, ending = row, own = own })
           end
         end
       end
     end
   end
+  add_aru_endings(catalog, class)
   return catalog
 end
 
@@ -311,7 +333,11 @@ local function collect_godan(word, collection)
   for _, ending in ipairs(matching_endings(word, godan_ranks)) do
     local stem = word:sub(1, #word - #ending)
     for _, entry in ipairs(godan_catalog[ending]) do
-      collection_add(collection, stem .. entry.ending, entry.method)
+      local base = stem .. entry.ending
+      if entry.own == nil or (entry.own and ends_with(base, entry.own))
+          or method_output(inflector("godan", base), entry.method) == word then
+        collection_add(collection, base, entry.method)
+      end
     end
   end
 end

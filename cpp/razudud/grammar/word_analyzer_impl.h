@@ -37,6 +37,7 @@ struct WordAnalyzer::Impl {
     std::string source;
     std::string surface;
     std::string lemma;
+    std::string reading;  // the JMdict entry's first reading, when it has one
     int scoreBonus = 0;
   };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <iostream>
 
 #include "support/data_file.h"
@@ -31,7 +32,7 @@ TEST_F(MorphologyReferenceRealData, AgreesWithMeCabOnTatoebaSentences) {
   ASSERT_EQ(reference.units().size(), 3000u);
   ASSERT_EQ(reference.words().size(), 1000u);
   const velra_test::MorphologyFigures figures = velra_test::measureMorphology(reference);
-  std::cout << figures.report();
+  std::cout << figures.report(std::getenv("VELRA_MORPHOLOGY_ALL_MISSES") ? 100000 : 12);
   EXPECT_GE(figures.analyzerUnits.percent(), 92.0);
   EXPECT_GE(figures.analyzerWeighted.percent(), 92.0);
   EXPECT_GE(figures.stemmerUnits.percent(), 95.0);
