@@ -28,7 +28,6 @@ struct Scored {
   Impl::ValidationResult validation;
   int score = 0;
   bool compatible = false;
-  bool chained = false;  // a rule chain's base, which the scores never saw
 
   std::tuple<int, int, int> key() const {
     return {candidate.type == Impl::CandidateType::Input ? 1 : 0, score, candidate.preferred ? 1 : 0};
@@ -104,11 +103,10 @@ class UniDicReadings {
     if (search.unidict) rows_ = search.unidict->prefix_rows(word);
   }
 
-  // The head's own cost (cost) and with the rest of the word (total).
+  // A head: its size in bytes and its row's cost.
   struct Reading {
     std::size_t size = 0;
     int cost = 0;
-    int total = 0;
   };
 
   std::optional<Reading> reading(const Impl::ValidationResult& v) const {
@@ -116,10 +114,19 @@ class UniDicReadings {
     for (const Search::PrefixMorpheme& row : rows_) {
       if (!isRowOf(row, v)) continue;
       if (!head || row.surface.size() > head->size || (row.surface.size() == head->size && row.mcost < head->cost))
-        head = Reading{row.surface.size(), row.mcost, 0};
+        head = Reading{row.surface.size(), row.mcost};
     }
-    if (head) head->total = head->cost + restCost(head->size);
     return head;
+  }
+
+  // The head's cost with the rest of the word's.
+  int total(const Reading& r) const { return r.cost + restCost(r.size); }
+
+  // Whether a is cheaper than b by more than margin; heads of one size leave
+  // the same rest, which is then not cut.
+  bool cheaper(const Reading& a, const Reading& b, int margin) const {
+    if (a.size == b.size) return a.cost + margin < b.cost;
+    return total(a) + margin < total(b);
   }
 
   // The cheapest row of the whole text that is not of the reading v: the
@@ -182,13 +189,13 @@ using Reading = UniDicReadings::Reading;
 
 // Among the validated verb and adjective readings, the one UniDic finds
 // cheapest with the rest of the word; null when none has a head.
-const Scored* commonestReading(const std::vector<Scored>& readings, const UniDicReadings& unidic, bool chains,
+const Scored* commonestReading(const std::vector<Scored>& readings, const UniDicReadings& unidic,
                                std::optional<Reading>& found) {
   const Scored* commonest = nullptr;
   for (const Scored& r : readings) {
-    if (r.chained && !chains) continue;
     const std::optional<Reading> h = unidic.reading(r.validation);
-    if (h && (!commonest || h->total < found->total || (h->total == found->total && r.key() > commonest->key()))) {
+    if (!h) continue;
+    if (!commonest || unidic.cheaper(*h, *found, 0) || (!unidic.cheaper(*found, *h, 0) && r.key() > commonest->key())) {
       commonest = &r;
       found = h;
     }
@@ -202,16 +209,22 @@ const Scored* commonestReading(const std::vector<Scored>& readings, const UniDic
 // has a head, not of でく, of which it has none). Against the word as typed
 // the head's cost alone counts: the auxiliaries after a conjugated form cost
 // next to nothing in context, where MeCab's connection costs join them. 板
-// and 北 stay: no verb reads them.
-std::optional<Scored> commonerReading(const Scored& winner, const std::vector<Scored>& readings,
+// and 北 stay: no verb reads them. The rule chains' bases (chains(), made
+// when first asked) stand in only where no catalogue reading has a head: a
+// chain's いただく does not outrank いただける, which UniDic reads there.
+template <typename Chains>
+std::optional<Scored> commonerReading(const Scored& winner, const std::vector<Scored>& readings, Chains chains,
                                       const UniDicReadings& unidic) {
   const bool typed = winner.candidate.type == Impl::CandidateType::Input;
   if (!typed && !isInflectingPos(winner.validation.pos)) return std::nullopt;
   const std::optional<Reading> own = typed ? std::nullopt : unidic.reading(winner.validation);
-  // A chain's base (いただく of いただけます) does not outrank a verb that
-  // UniDic reads there (いただける); it stands in where none does.
   std::optional<Reading> head;
-  const Scored* commonest = commonestReading(readings, unidic, typed || !own, head);
+  const Scored* commonest = commonestReading(readings, unidic, head);
+  std::vector<Scored> chained;
+  if (!commonest && (typed || !own)) {
+    chained = chains();
+    commonest = commonestReading(chained, unidic, head);
+  }
   if (!commonest || commonest->validation.dictionaryForm == winner.validation.dictionaryForm) return std::nullopt;
   if (typed) {
     const std::optional<int> typedCost = unidic.typedCost(commonest->validation);
@@ -219,12 +232,12 @@ std::optional<Scored> commonerReading(const Scored& winner, const std::vector<Sc
     // is a word of its own: another verb's reading wins only with all its
     // pieces against the one word that UniDic knows.
     if (isInflectingPos(winner.validation.pos))
-      return typedCost && head->total + kClearlyCommoner < *typedCost ? std::optional<Scored>(*commonest)
-                                                                     : std::nullopt;
+      return typedCost && unidic.total(*head) + kClearlyCommoner < *typedCost ? std::optional<Scored>(*commonest)
+                                                                             : std::nullopt;
     if (!typedCost || head->cost < *typedCost) return *commonest;
     return std::nullopt;
   }
-  if (!own || head->total + kClearlyCommoner < own->total) return *commonest;
+  if (!own || unidic.cheaper(*head, *own, kClearlyCommoner)) return *commonest;
   return std::nullopt;
 }
 
@@ -257,7 +270,21 @@ void Impl::annotateConstructions(const std::string& word, WordAnalysisResult& re
   }
 }
 
-WordAnalysisResult Impl::analyze(const std::string& word) const {
+std::optional<WordAnalysisResult> Impl::analyzeBeforeConstruction(const std::string& word,
+                                                                  const std::u32string& codes) const {
+  for (const ConstructionMatch& m : finder.find(word)) {
+    if (m.to != codes.size() || m.from == 0) continue;
+    for (std::size_t end = m.to - 1; end > m.from; --end) {
+      WordAnalysisResult r = analyze(UnicodeConvert::detail::utf32ToUtf8(codes.substr(0, end)), false);
+      if (!isInflectingPos(r.pos)) continue;
+      r.input = word;
+      return r;
+    }
+  }
+  return std::nullopt;
+}
+
+WordAnalysisResult Impl::analyze(const std::string& word, bool outer) const {
   VLOG_INFO("WordAnalyzer::analyze called with word: {}\n", word);
   WordAnalysisResult result;
   result.input = word;
@@ -314,26 +341,40 @@ WordAnalysisResult Impl::analyze(const std::string& word) const {
     }
     // The rule chains reach readings the catalogues do not (なかった of ない,
     // された of する); they only compete on UniDic's costs, not on scores.
-    for (const PlainFormDetail& chain : stemmer.chainDetails()) {
-      const bool known = std::any_of(candidates.begin(), candidates.end(),
-                                     [&](const Candidate& c) { return c.text == chain.base; });
-      if (known) continue;
-      Candidate candidate{chain.base, CandidateType::Other, false};
-      ValidationResult validation = validateCandidate(candidate);
-      if (!validation.valid || !isInflectingPos(validation.pos)) continue;
-      Scored scored{candidate, validation, 0, isPosCompatible(candidate.type, validation.pos), true};
-      scored.score = scoreCandidate(candidate, validation, scored.compatible);
-      inflected.push_back(std::move(scored));
-    }
+    auto chainReadings = [&] {
+      std::vector<Scored> out;
+      for (const PlainFormDetail& chain : stemmer.chainDetails()) {
+        const bool known = std::any_of(candidates.begin(), candidates.end(),
+                                       [&](const Candidate& c) { return c.text == chain.base; });
+        if (known) continue;
+        Candidate candidate{chain.base, CandidateType::Other, false};
+        ValidationResult validation = validateCandidate(candidate);
+        if (!validation.valid || !isInflectingPos(validation.pos)) continue;
+        Scored scored{candidate, validation, 0, isPosCompatible(candidate.type, validation.pos)};
+        scored.score = scoreCandidate(candidate, validation, scored.compatible);
+        out.push_back(std::move(scored));
+      }
+      return out;
+    };
     std::optional<Scored> winner = bestCompatible ? bestCompatible : best;
     // The word as typed wins the scores whenever it validates, and the scores
     // know nothing of how common a verb is: UniDic's costs decide between
-    // readings.
-    if (winner && search && !inflected.empty()) {
-      if (std::optional<Scored> commoner = commonerReading(*winner, inflected, UniDicReadings(*search, word)))
+    // readings. A word typed in its plain form that no verb reading differs
+    // from is left as it is.
+    const bool typed = winner && winner->candidate.type == CandidateType::Input;
+    const bool otherReading = std::any_of(inflected.begin(), inflected.end(), [&](const Scored& r) {
+      return r.validation.dictionaryForm != winner->validation.dictionaryForm;
+    });
+    if (winner && search && (!typed || otherReading)) {
+      if (std::optional<Scored> commoner =
+              commonerReading(*winner, inflected, chainReadings, UniDicReadings(*search, word)))
         winner = std::move(commoner);
     }
-    if (!winner) {
+    std::optional<WordAnalysisResult> before;
+    if (!winner && outer) before = analyzeBeforeConstruction(word, codes);
+    if (before) {
+      result = std::move(*before);
+    } else if (!winner) {
       VLOG_WARN("WordAnalyzer::analyze - no dictionary match for '{}' ({} candidates tried)\n", word,
                 candidates.size());
       result.dictionary_form = word;
@@ -389,7 +430,7 @@ WordAnalysisResult Impl::analyze(const std::string& word) const {
         }
       }
     }
-    annotateConstructions(word, result);
+    if (outer) annotateConstructions(word, result);
   } catch (const std::runtime_error& e) {
     VLOG_DEBUG("{}: {} at {} {}:{}\n", "WordAnalyzer::analyze", e.what(), "analyze", __FILE__, __LINE__);
     result.dictionary_form = word;

@@ -107,8 +107,9 @@ TEST_F(StemmerAnswersRealData, DigestsOfEveryThirdInflectedWord) {
   // Moved with the common-word mends (入れる as itself, 愛さない as 愛する,
   // 信じた in 信ずる's table, こと as a noun), then with UniDic's costs deciding
   // between readings (揃って, 構いません and 済みません as the verbs UniDic
-  // reads, 喜びます as 喜ぶ, ずらせます as ずらす); speed work must keep it.
-  EXPECT_EQ(analyzer.hex(), "a03c3b6c83f6bad7");
+  // reads, 喜びます as 喜ぶ, ずらせます as ずらす) and the negative said once in
+  // 戦えなかった's form; speed work must keep it.
+  EXPECT_EQ(analyzer.hex(), "1eb1defa08742068");
 }
 
 }  // namespace
