@@ -669,19 +669,47 @@ local function best_chain(chains)
     return byCostThenNumber(a, b)
   end)
   for _, entry in ipairs(ranked) do
-    if chain_validates(entry.chain) then return entry.chain.base, entry.depth end
+    if chain_validates(entry.chain) then return entry.chain.base, entry.depth, entry.chain end
   end
   return nil, nil
 end
 
-function Stemmer.getBestPlainForm(word)
+-- The voices, whose forms the dictionary also lists as verbs (呼ばれる, される).
+local VOICE_STEPS = { passive = true, causative = true, potential = true }
+
+local function only_voices(chain)
+  for _, id in ipairs(chain.ids or {}) do
+    if not VOICE_STEPS[id] then return false end
+  end
+  return chain.ids ~= nil and #chain.ids > 0
+end
+
+-- The copula and its forms after a plain form (いないだろう, したいです): the
+-- form before them is the word's.
+local COPULA_TAILS = { "でしょう", "だろう", "です" }
+
+local best_plain_form
+
+local function best_before_copula(word)
+  for _, tail in ipairs(COPULA_TAILS) do
+    if #word > #tail and ends_with(word, tail) then return best_plain_form(word:sub(1, #word - #tail)) end
+  end
+  return nil
+end
+
+best_plain_form = function(word)
   local results = plain_forms(word)
   if type(word) ~= "string" or word == "" then return nil end
   local irregular = first_validated("irregular", results.irregular)
   if irregular then return irregular end
   local catalog = first_validated("ichidan", results.ichidan) or first_validated("godan", results.godan)
-  if catalog == word then return catalog end
-  local chain, depth = best_chain(results.chains or {})
+  local chain, depth, chainDetail = best_chain(results.chains or {})
+  -- A voice of a verb that the dictionary lists as typed (呼ばれる, される)
+  -- but UniDic reads only in pieces is that verb's form; a compound such as
+  -- 持っていく stays itself.
+  if catalog == word and not (chain and only_voices(chainDetail) and surface_cost(word) == nil) then
+    return catalog
+  end
   if catalog and chain and catalog ~= chain then
     local catalogCost, chainCost = surface_cost(catalog), surface_cost(chain)
     if chainCost and (not catalogCost or (depth == 1 and chainCost < catalogCost)) then return chain end
@@ -691,9 +719,13 @@ function Stemmer.getBestPlainForm(word)
   for _, class in ipairs({ "adj-i", "v1", "v5", "vs", "vk" }) do
     if validates_with(chain_class_matchers[class], word) then return word end
   end
+  local before = best_before_copula(word)
+  if before then return before end
   if has_dictionary() then return nil end
   return results.ichidan[1] or results.godan[1] or results.irregular[1]
 end
+
+function Stemmer.getBestPlainForm(word) return best_plain_form(word) end
 
 -- Other services ------------------------------------------------------------
 

@@ -192,8 +192,11 @@ MorphologyReference::MorphologyReference(const std::filesystem::path& sentencesB
       w.count += n;
     }
   }
+  // Modern verbs and i-adjectives: a classical conjugation (文語) has no
+  // textbook forms to generate.
   for (auto& [base, word] : byBase)
-    if (word.pos1 == "動詞" || (word.pos1 == "形容詞" && word.ctype.starts_with("形容詞")))
+    if ((word.pos1 == "動詞" || (word.pos1 == "形容詞" && word.ctype.starts_with("形容詞"))) &&
+        !word.ctype.starts_with("文語"))
       words_.push_back(std::move(word));
   keepMostFrequent(words_, wordCount);
 }
@@ -367,7 +370,9 @@ bool readsAsForm(const ReferenceReader& reader, const ReferenceWord& word, const
   }
   std::vector<std::string> rest;
   for (std::size_t i = 1; i < ms.size(); ++i) rest.push_back(ms[i].lemma);
-  if (form == "imperative") return rest.empty() && ms[0].cform.starts_with("命令形");
+  // The -aru honorifics' imperative is their 連用形-イ音便 (なさい, ござい).
+  if (form == "imperative")
+    return rest.empty() && (ms[0].cform.starts_with("命令形") || ms[0].cform == "連用形-イ音便");
   // The potential of a godan verb is a verb of its own to UniDic (書ける).
   if (form == "potential" && word.ctype.starts_with("五段")) return false;
   for (const auto& expected : followersOf(form))

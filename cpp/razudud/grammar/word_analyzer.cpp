@@ -228,10 +228,11 @@ std::optional<Scored> commonerReading(const Scored& winner, const std::vector<Sc
   if (!commonest || commonest->validation.dictionaryForm == winner.validation.dictionaryForm) return std::nullopt;
   if (typed) {
     const std::optional<int> typedCost = unidic.typedCost(commonest->validation);
-    // A verb or adjective typed as a whole (持っていく, 悩ます, 詰まらない)
-    // is a word of its own: another verb's reading wins only with all its
-    // pieces against the one word that UniDic knows.
-    if (isInflectingPos(winner.validation.pos))
+    // A verb typed as a whole (持っていく, 悩ます) is a word of its own:
+    // another verb's reading wins only with all its pieces against the one
+    // word that UniDic knows. An adjective made of a negative (知らない,
+    // 詰まらない) is read as UniDic reads it.
+    if (isInflectingPos(winner.validation.pos) && winner.validation.pos != "I-adjective")
       return typedCost && unidic.total(*head) + kClearlyCommoner < *typedCost ? std::optional<Scored>(*commonest)
                                                                              : std::nullopt;
     if (!typedCost || head->cost < *typedCost) return *commonest;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/grammar_lua.h"
+#include "support/real_grammar_corpus.h"
 #include "support/lua_helpers.h"
 
 namespace {
@@ -49,6 +50,29 @@ TEST_F(StemmerModule, IrregularEndingsBelongToTheirOwnVerbs) {
       {"require('Stemmer').getPlainForms('連れて行った').godan",
        "{\"連れて行う\",\"連れて行く\",\"連れて行つ\",\"連れて行る\"}", ""},
       {"require('Stemmer').getPlainForms('書きます').godan", "{\"書きます\",\"書く\"}", ""},
+  });
+}
+
+// On real entries: a voice that the dictionary lists as a verb but UniDic
+// reads in pieces is the verb's form; a compound verb stays itself; the
+// copula after a form is not part of it.
+class StemmerRealData : public velra_test::RealGrammarLua {
+ protected:
+  StemmerRealData()
+      : RealGrammarLua({"呼ばれる", "呼ぶ", "される", "する", "持っていく", "持つ", "入れる", "入る", "いる",
+                        "いないだろう", "したいです", "なった", "なる", "なく"}) {}
+};
+
+TEST_F(StemmerRealData, BestPlainForms) {
+  if (IsSkipped()) return;
+  expectCases({
+      {"require('Stemmer').getBestPlainForm('呼ばれる')", "\"呼ぶ\"", ""},
+      {"require('Stemmer').getBestPlainForm('される')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('持っていく')", "\"持っていく\"", ""},
+      {"require('Stemmer').getBestPlainForm('入れる')", "\"入れる\"", ""},  // UniDic has it whole
+      {"require('Stemmer').getBestPlainForm('いないだろう')", "\"いる\"", ""},
+      {"require('Stemmer').getBestPlainForm('したいです')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('なった')", "\"なる\"", ""},
   });
 }
 
