@@ -703,13 +703,12 @@ best_plain_form = function(word)
   local irregular = first_validated("irregular", results.irregular)
   if irregular then return irregular end
   local catalog = first_validated("ichidan", results.ichidan) or first_validated("godan", results.godan)
-  local chain, depth, chainDetail = best_chain(results.chains or {})
   -- A voice of a verb that the dictionary lists as typed (呼ばれる, される)
   -- but UniDic reads only in pieces is that verb's form; a compound such as
   -- 持っていく stays itself.
-  if catalog == word and not (chain and only_voices(chainDetail) and surface_cost(word) == nil) then
-    return catalog
-  end
+  if catalog == word and surface_cost(word) ~= nil then return catalog end
+  local chain, depth, chainDetail = best_chain(results.chains or {})
+  if catalog == word and not (chain and only_voices(chainDetail)) then return catalog end
   if catalog and chain and catalog ~= chain then
     local catalogCost, chainCost = surface_cost(catalog), surface_cost(chain)
     if chainCost and (not catalogCost or (depth == 1 and chainCost < catalogCost)) then return chain end

@@ -64,7 +64,8 @@ constexpr char kPrefixTail[] = ") GROUP BY surface;";
 constexpr char kPrefixRowsHead[] =
     "SELECT surface, lemma, lemma_reading, POS1, conjugation_type, conjugation_form, "
     "CAST(cost AS INTEGER), surface_base FROM UniDic WHERE surface IN (";
-constexpr char kPrefixRowsTail[] = ");";
+// Verbs and adjectives among the prefixes, every row of the longest one.
+constexpr char kPrefixRowsTail[] = ") AND (POS1 IN ('動詞', '形容詞') OR surface = ?);";
 
 using PrefixQueries = std::array<std::string, kMaxPrefixCodePoints + 1>;
 
@@ -421,6 +422,8 @@ std::vector<PrefixMorpheme> UniDicSearch::prefixMorphemes(const char* operation,
       end = nextCodePoint(text, end);
       statement.bind(static_cast<int>(i), text.substr(0, end));
     }
+    if (statement.getBindParameterCount() > static_cast<int>(n))
+      statement.bind(static_cast<int>(n) + 1, text.substr(0, end));
     std::vector<PrefixMorpheme> morphemes;
     while (statement.executeStep()) {
       PrefixMorpheme m;

@@ -65,8 +65,9 @@ class UniDicSearch {
   // Per distinct surface among the text's prefixes of 1 to 20 code points,
   // its cheapest row, in the order the database gives.
   std::vector<PrefixMorpheme> common_prefix_morphemes(const std::string& text);
-  // Every row whose surface is one of those prefixes, with its own cost, in
-  // the order the database gives.
+  // The verb and adjective rows whose surface is one of those prefixes, and
+  // every row of the longest, each with its own cost, in the order the
+  // database gives.
   std::vector<PrefixMorpheme> prefix_rows(const std::string& text);
   // The lowest cost, as a number, of the rows with that surface.
   std::optional<int> surface_cost(const std::string& surface);
