@@ -697,6 +697,15 @@ local function best_before_copula(word)
   return nil
 end
 
+-- A form that the dictionary lists as a verb but UniDic has no row of, and
+-- that is a voice of another verb (される of する, 呼ばれる of 呼ぶ): that verb.
+local function through_voice(form)
+  if surface_cost(form) ~= nil then return form end
+  local chain, _, detail = best_chain(plain_forms(form).chains or {})
+  if chain and chain ~= form and only_voices(detail) then return chain end
+  return form
+end
+
 best_plain_form = function(word)
   local results = plain_forms(word)
   if type(word) ~= "string" or word == "" then return nil end
@@ -713,8 +722,8 @@ best_plain_form = function(word)
     local catalogCost, chainCost = surface_cost(catalog), surface_cost(chain)
     if chainCost and (not catalogCost or (depth == 1 and chainCost < catalogCost)) then return chain end
   end
-  if catalog then return catalog end
-  if chain then return chain end
+  if catalog then return through_voice(catalog) end
+  if chain then return through_voice(chain) end
   for _, class in ipairs({ "adj-i", "v1", "v5", "vs", "vk" }) do
     if validates_with(chain_class_matchers[class], word) then return word end
   end

@@ -59,7 +59,7 @@ TEST_F(StemmerModule, IrregularEndingsBelongToTheirOwnVerbs) {
 class StemmerRealData : public velra_test::RealGrammarLua {
  protected:
   StemmerRealData()
-      : RealGrammarLua({"呼ばれる", "呼ぶ", "される", "する", "持っていく", "持つ", "入れる", "入る", "いる",
+      : RealGrammarLua({"呼ばれる", "呼ばれた", "呼ぶ", "される", "された", "する", "持っていく", "持つ", "入れる", "入る", "いる",
                         "いないだろう", "したいです", "なった", "なる", "なく"}) {}
 };
 
@@ -68,6 +68,8 @@ TEST_F(StemmerRealData, BestPlainForms) {
   expectCases({
       {"require('Stemmer').getBestPlainForm('呼ばれる')", "\"呼ぶ\"", ""},
       {"require('Stemmer').getBestPlainForm('される')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('された')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('呼ばれた')", "\"呼ぶ\"", ""},
       {"require('Stemmer').getBestPlainForm('持っていく')", "\"持っていく\"", ""},
       {"require('Stemmer').getBestPlainForm('入れる')", "\"入れる\"", ""},  // UniDic has it whole
       {"require('Stemmer').getBestPlainForm('いないだろう')", "\"いる\"", ""},
