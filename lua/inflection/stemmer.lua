@@ -684,15 +684,21 @@ local function only_voices(chain)
   return chain.ids ~= nil and #chain.ids > 0
 end
 
--- The copula and its forms after a plain form (いないだろう, したいです): the
--- form before them is the word's.
-local COPULA_TAILS = { "でしょう", "だろう", "です" }
+-- The copula and its forms after a plain form (いないだろう, したいです,
+-- いたなら), and the ら of the past's conditional (いなかったら): the form
+-- before them is the word's. Each tail with what of it stays.
+local COPULA_TAILS = {
+  { "でしょう", "" }, { "だろう", "" }, { "です", "" }, { "なら", "" }, { "たら", "た" }, { "だら", "だ" },
+}
 
 local best_plain_form
 
 local function best_before_copula(word)
-  for _, tail in ipairs(COPULA_TAILS) do
-    if #word > #tail and ends_with(word, tail) then return best_plain_form(word:sub(1, #word - #tail)) end
+  for _, entry in ipairs(COPULA_TAILS) do
+    local tail, kept = entry[1], entry[2]
+    if #word > #tail and ends_with(word, tail) then
+      return best_plain_form(word:sub(1, #word - #tail) .. kept)
+    end
   end
   return nil
 end

@@ -277,7 +277,7 @@ std::optional<WordAnalysisResult> Impl::analyzeBeforeConstruction(const std::str
     if (m.to != codes.size() || m.from == 0) continue;
     for (std::size_t end = m.to - 1; end > m.from; --end) {
       WordAnalysisResult r = analyze(UnicodeConvert::detail::utf32ToUtf8(codes.substr(0, end)), false);
-      if (!isInflectingPos(r.pos)) continue;
+      if (!isInflectingPos(r.pos) || !hasRecognisedForm(r)) continue;
       r.input = word;
       return r;
     }

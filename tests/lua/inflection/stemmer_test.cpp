@@ -74,6 +74,8 @@ TEST_F(StemmerRealData, BestPlainForms) {
       {"require('Stemmer').getBestPlainForm('入れる')", "\"入れる\"", ""},  // UniDic has it whole
       {"require('Stemmer').getBestPlainForm('いないだろう')", "\"いる\"", ""},
       {"require('Stemmer').getBestPlainForm('したいです')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('いたなら')", "\"いる\"", ""},
+      {"require('Stemmer').getBestPlainForm('いなかったら')", "\"いる\"", ""},
       {"require('Stemmer').getBestPlainForm('なった')", "\"なる\"", ""},
   });
 }
