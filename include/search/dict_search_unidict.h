@@ -46,6 +46,9 @@ class VELRA_API DictSearch::UNIDICT {
   std::optional<UniDicEntry> lookup_cheapest(const std::string& word);
   std::string accent_type_by_surface(const std::string& surface, const std::string& lemma_reading);
   std::vector<PrefixMorpheme> common_prefix_morphemes(const std::string& text);
+  // The verb and adjective rows of those prefixes and every row of the
+  // longest, each with its own cost.
+  std::vector<PrefixMorpheme> prefix_rows(const std::string& text);
   std::optional<int> surface_cost(const std::string& surface);
 
  private:

@@ -23,8 +23,9 @@ struct UniDicEntry {
   bool operator==(const UniDicEntry&) const = default;
 };
 
-// One distinct surface found among a text's prefixes, with the columns of its
-// cheapest row and that lowest cost.
+// One surface found among a text's prefixes, with the columns of a row and
+// its cost: of its cheapest row for common_prefix_morphemes, of each row for
+// prefix_rows.
 struct PrefixMorpheme {
   std::string surface;
   std::string lemma;
@@ -33,6 +34,7 @@ struct PrefixMorpheme {
   std::string conjugation_type;
   std::string conjugation_form;
   std::int32_t mcost = 0;
+  std::string surface_base;  // the written base form; prefix_rows only (いただける of いただけ)
 
   bool operator==(const PrefixMorpheme&) const = default;
 };

@@ -218,6 +218,36 @@ local specialClasses = {
   },
 }
 
+local aruClass = specialClasses[1]
+-- The -aru honorifics' own endings, by form name.
+GodanInflector.aruSuffixes = aruClass.entries
+
+local function katakana(text)
+  local out = {}
+  for _, code in utf8.codes(text) do
+    if code >= 0x3041 and code <= 0x3096 then code = code + 0x60 end
+    out[#out + 1] = utf8.char(code)
+  end
+  return table.concat(out)
+end
+
+-- Whether UniDic writes the word's 連用形 with the イ音便 that only the -aru
+-- honorifics have (ござい of 御座る, which the dictionary may list as an
+-- archaic yodan verb).
+local function unidicAruVerb(word, stem)
+  if type(UnidicSearch) ~= "table" then return false end
+  local ok, ids = pcall(UnidicSearch.IDbySurface, stem .. "い")
+  if not ok or type(ids) ~= "table" then return false end
+  local reading = katakana(word)
+  for _, id in ipairs(ids) do
+    if UnidicSearch.conjugationFormByID(id) == "連用形-イ音便" and UnidicSearch.conjugationTypeByID(id) == "五段-ラ行"
+        and (UnidicSearch.lemmaByID(id) == word or UnidicSearch.lemmaReadingByID(id) == reading) then
+      return true
+    end
+  end
+  return false
+end
+
 -- The special class of the word's godan entries: only when every godan
 -- part of speech they carry names it (恋う beside 乞う under こう is plain).
 local function specialClassOf(texts)
@@ -256,6 +286,10 @@ function GodanInflector:new(word)
   if not row then return nil, "The provided verb is not a godan verb." end
   local texts, confirmed = classTexts(word)
   local special = specialClassOf(texts)
+  if special == nil and not confirmed and #texts > 0 and lastKana == "る"
+      and unidicAruVerb(word, word:sub(1, #word - #lastKana)) then
+    special = aruClass
+  end
   local override = teTaOverrides[word] or (special and special.row)
   local suffixes = suffixTable(row, override)
   if special and special.entries then

@@ -120,25 +120,47 @@ local function build_ichidan_catalog()
   return catalog
 end
 
+-- A sample whose ending for a form differs from that of the first sample of
+-- its row (行く's 行った against 書いた) has an irregular ending: it belongs
+-- to that verb and its compounds only, so its entry names the sample, and a
+-- word matches it otherwise only where the godan class gives the word for
+-- that base (いく, 逝く). The -aru honorifics' endings (おっしゃいました,
+-- ください) are checked the same way.
+local function add_aru_endings(catalog, class)
+  local suffixes = class.aruSuffixes
+  if type(suffixes) ~= "table" then return end
+  for _, name in ipairs(orderedNames(suffixes)) do
+    local ending = suffixes[name]
+    catalog[ending] = catalog[ending] or {}
+    table.insert(catalog[ending], { method = name, ending = "る", own = false })
+  end
+end
+
 local function build_godan_catalog()
   local catalog = {}
   local class = Inflector.godan
   if type(class) ~= "table" then return catalog end
+  local regular = {}
   for _, sample in ipairs(GODAN_SAMPLES) do
     local ok, instance = pcall(class.new, class, sample)
     if ok and type(instance) == "table" and type(instance.getSuffixes) == "function" then
       local fine, suffixes = pcall(instance.getSuffixes, instance)
       if fine and type(suffixes) == "table" then
+        local row = lastChar(sample)
+        local first = regular[row]
+        if first == nil then regular[row] = suffixes end
         for _, name in ipairs(orderedNames(suffixes)) do
           local ending = suffixes[name]
           if type(ending) == "string" and ending ~= "" then
+            local own = first ~= nil and first[name] ~= ending and sample or nil
             catalog[ending] = catalog[ending] or {}
-            table.insert(catalog[ending], { method = name, ending = lastChar(sample) })
+            table.insert(catalog[ending], { method = name, ending = row, own = own })
           end
         end
       end
     end
   end
+  add_aru_endings(catalog, class)
   return catalog
 end
 
@@ -311,7 +333,11 @@ local function collect_godan(word, collection)
   for _, ending in ipairs(matching_endings(word, godan_ranks)) do
     local stem = word:sub(1, #word - #ending)
     for _, entry in ipairs(godan_catalog[ending]) do
-      collection_add(collection, stem .. entry.ending, entry.method)
+      local base = stem .. entry.ending
+      if entry.own == nil or (entry.own and ends_with(base, entry.own))
+          or method_output(inflector("godan", base), entry.method) == word then
+        collection_add(collection, base, entry.method)
+      end
     end
   end
 end
@@ -643,31 +669,77 @@ local function best_chain(chains)
     return byCostThenNumber(a, b)
   end)
   for _, entry in ipairs(ranked) do
-    if chain_validates(entry.chain) then return entry.chain.base, entry.depth end
+    if chain_validates(entry.chain) then return entry.chain.base, entry.depth, entry.chain end
   end
   return nil, nil
 end
 
-function Stemmer.getBestPlainForm(word)
+-- The voices, whose forms the dictionary also lists as verbs (呼ばれる, される).
+local VOICE_STEPS = { passive = true, causative = true, potential = true }
+
+local function only_voices(chain)
+  for _, id in ipairs(chain.ids or {}) do
+    if not VOICE_STEPS[id] then return false end
+  end
+  return chain.ids ~= nil and #chain.ids > 0
+end
+
+-- The copula and its forms after a plain form (いないだろう, したいです,
+-- いたなら), and the ら of the past's conditional (いなかったら): the form
+-- before them is the word's. Each tail with what of it stays.
+local COPULA_TAILS = {
+  { "でしょう", "" }, { "だろう", "" }, { "です", "" }, { "なら", "" }, { "たら", "た" }, { "だら", "だ" },
+}
+
+local best_plain_form
+
+local function best_before_copula(word)
+  for _, entry in ipairs(COPULA_TAILS) do
+    local tail, kept = entry[1], entry[2]
+    if #word > #tail and ends_with(word, tail) then
+      return best_plain_form(word:sub(1, #word - #tail) .. kept)
+    end
+  end
+  return nil
+end
+
+-- A form that the dictionary lists as a verb but UniDic has no row of, and
+-- that is a voice of another verb (される of する, 呼ばれる of 呼ぶ): that verb.
+local function through_voice(form)
+  if surface_cost(form) ~= nil then return form end
+  local chain, _, detail = best_chain(plain_forms(form).chains or {})
+  if chain and chain ~= form and only_voices(detail) then return chain end
+  return form
+end
+
+best_plain_form = function(word)
   local results = plain_forms(word)
   if type(word) ~= "string" or word == "" then return nil end
   local irregular = first_validated("irregular", results.irregular)
   if irregular then return irregular end
   local catalog = first_validated("ichidan", results.ichidan) or first_validated("godan", results.godan)
-  if catalog == word then return catalog end
-  local chain, depth = best_chain(results.chains or {})
+  -- A voice of a verb that the dictionary lists as typed (呼ばれる, される)
+  -- but UniDic reads only in pieces is that verb's form; a compound such as
+  -- 持っていく stays itself.
+  if catalog == word and surface_cost(word) ~= nil then return catalog end
+  local chain, depth, chainDetail = best_chain(results.chains or {})
+  if catalog == word and not (chain and only_voices(chainDetail)) then return catalog end
   if catalog and chain and catalog ~= chain then
     local catalogCost, chainCost = surface_cost(catalog), surface_cost(chain)
     if chainCost and (not catalogCost or (depth == 1 and chainCost < catalogCost)) then return chain end
   end
-  if catalog then return catalog end
-  if chain then return chain end
+  if catalog then return through_voice(catalog) end
+  if chain then return through_voice(chain) end
   for _, class in ipairs({ "adj-i", "v1", "v5", "vs", "vk" }) do
     if validates_with(chain_class_matchers[class], word) then return word end
   end
+  local before = best_before_copula(word)
+  if before then return before end
   if has_dictionary() then return nil end
   return results.ichidan[1] or results.godan[1] or results.irregular[1]
 end
+
+function Stemmer.getBestPlainForm(word) return best_plain_form(word) end
 
 -- Other services ------------------------------------------------------------
 

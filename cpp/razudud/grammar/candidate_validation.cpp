@@ -227,6 +227,7 @@ Impl::ValidationResult Impl::resolveJmdictEntry(const Candidate& candidate, cons
   result.pos = pos;
   result.source = "JMdict";
   result.surface = candidate.text;
+  if (const std::string* r = firstNonEmpty(*readings)) result.reading = *r;
   result.scoreBonus = scoring.bestScore < 0 ? 0 : scoring.bestScore;
   return result;
 }

@@ -166,6 +166,52 @@ std::optional<ConjugationInfo> Impl::detectConjugation(const std::string& word, 
   return std::nullopt;
 }
 
+namespace {
+
+// Two steps of a chain, in the order the word has them, that name one form:
+// a label for both, or none to keep the second's alone (なかった and なければ
+// say the negative that the ない step before them said).
+struct StepPair {
+  std::string_view first, second;
+  const char* label;
+};
+
+constexpr StepPair kStepPairs[] = {
+    {"causative", "potential", "causative-passive (～させられる)"},
+    {"causative", "passive", "causative-passive (～させられる)"},
+    {"nai", "nakatta", nullptr},
+    {"nai", "nakereba", nullptr},
+};
+
+const StepPair* pairOf(std::string_view first, std::string_view second) {
+  for (const StepPair& p : kStepPairs)
+    if (p.first == first && p.second == second) return &p;
+  return nullptr;
+}
+
+// The chain's labels in the word's order, joined by " + ".
+std::string traceText(const PlainFormDetail& chain) {
+  std::vector<std::string_view> ids, labels;
+  for (auto it = chain.matches.rbegin(); it != chain.matches.rend(); ++it) labels.push_back(*it);
+  for (auto it = chain.ids.rbegin(); it != chain.ids.rend(); ++it) ids.push_back(*it);
+  const bool aligned = ids.size() == labels.size();
+  std::string trace;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    std::string_view label = labels[i];
+    if (aligned && i + 1 < labels.size()) {
+      if (const StepPair* pair = pairOf(ids[i], ids[i + 1])) {
+        label = pair->label ? std::string_view(pair->label) : labels[i + 1];
+        ++i;
+      }
+    }
+    if (!trace.empty()) trace += " + ";
+    trace += label;
+  }
+  return trace;
+}
+
+}  // namespace
+
 std::optional<ConjugationInfo> Impl::conjugationFromChains(const Grammar::Stemmer& stemmer, const std::string& base,
                                                            const std::string& pos) const {
   const std::vector<PlainFormDetail> chains = stemmer.chainDetails();
@@ -180,11 +226,7 @@ std::optional<ConjugationInfo> Impl::conjugationFromChains(const Grammar::Stemme
     }
   }
   if (!chosen || chosen->matches.empty()) return std::nullopt;
-  std::string trace;
-  for (auto it = chosen->matches.rbegin(); it != chosen->matches.rend(); ++it) {
-    if (!trace.empty()) trace += " + ";
-    trace += *it;
-  }
+  const std::string trace = traceText(*chosen);
   return ConjugationInfo{chosen->tense.empty() ? "present" : chosen->tense,
                          chosen->polarity.empty() ? "positive" : chosen->polarity,
                          chosen->formality.empty() ? "plain" : chosen->formality, trace};

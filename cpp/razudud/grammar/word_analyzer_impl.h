@@ -37,6 +37,7 @@ struct WordAnalyzer::Impl {
     std::string source;
     std::string surface;
     std::string lemma;
+    std::string reading;  // the JMdict entry's first reading, when it has one
     int scoreBonus = 0;
   };
 
@@ -69,7 +70,15 @@ struct WordAnalyzer::Impl {
   explicit Impl(std::shared_ptr<Search::DictSearch> search);
   ~Impl();
 
-  WordAnalysisResult analyze(const std::string& word) const;
+  WordAnalysisResult analyze(const std::string& word) const { return analyze(word, true); }
+  // outer: the word as asked (not a piece of it), whose constructions are
+  // noted and may carry the analysis of the verb before them.
+  WordAnalysisResult analyze(const std::string& word, bool outer) const;
+  // The analysis of the longest start of the word that ends inside a
+  // construction closing the word (行かなければ of 行かなければならない) and is
+  // a verb or an adjective.
+  std::optional<WordAnalysisResult> analyzeBeforeConstruction(const std::string& word,
+                                                              const std::u32string& codes) const;
   bool isAnalyzing() const { return false; }
   void applyNonConjugatingResult(WordAnalysisResult& result) const;
   void annotateConstructions(const std::string& word, WordAnalysisResult& result) const;

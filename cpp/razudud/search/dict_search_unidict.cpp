@@ -96,6 +96,11 @@ std::vector<PrefixMorpheme> DictSearch::UNIDICT::common_prefix_morphemes(const s
   return impl->common_prefix_morphemes(text);
 }
 
+std::vector<PrefixMorpheme> DictSearch::UNIDICT::prefix_rows(const std::string& text) {
+  VELRA_TIMED_AS("prefix_rows");
+  return impl->prefix_rows(text);
+}
+
 std::optional<int> DictSearch::UNIDICT::surface_cost(const std::string& surface) {
   VELRA_TIMED_AS("surface_cost");
   return impl->surface_cost(surface);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/grammar_lua.h"
+#include "support/real_grammar_corpus.h"
 #include "support/lua_helpers.h"
 
 namespace {
@@ -21,9 +22,10 @@ TEST_F(StemmerModule, PlainFormsOfRealWords) {
   expectCases({
       {"require('Stemmer').getPlainForms('食べた').ichidan", "{\"食べたる\",\"食べる\"}", ""},
       {"require('Stemmer').getPlainForms('食べた').godan", "{}", ""},
-      {"require('Stemmer').getPlainForms('帰った').godan", "{\"帰う\",\"帰く\",\"帰つ\",\"帰る\"}", ""},
+      // 行く's った is its own: not 帰く
+      {"require('Stemmer').getPlainForms('帰った').godan", "{\"帰う\",\"帰つ\",\"帰る\"}", ""},
       {"require('Stemmer').getPlainForms('帰った').all",
-       "{\"帰ったる\",\"帰っる\",\"帰う\",\"帰く\",\"帰つ\",\"帰る\"}", ""},
+       "{\"帰ったる\",\"帰っる\",\"帰う\",\"帰つ\",\"帰る\"}", ""},
       {"require('Stemmer').getPlainForms('した').irregular", "{\"する\"}", ""},
       {"require('Stemmer').getPlainForms('した').details.irregular",
        "{{base=\"する\",matches={\"pastSimpleForm\"}}}", ""},
@@ -32,6 +34,49 @@ TEST_F(StemmerModule, PlainFormsOfRealWords) {
        ""},
       {"require('Stemmer').getPlainForms('食べませんでした').ichidan",
        "{\"食べませんでしたる\",\"食べませんでしる\",\"食べる\"}", ""},
+  });
+}
+
+// An ending that one verb's forms alone have belongs to that verb: 行く's
+// った and って to 行く, its kana spelling and compounds, not to every く
+// verb (なった is なる's, not なく's); the -aru honorifics' い before ます and
+// as the imperative to them alone.
+TEST_F(StemmerModule, IrregularEndingsBelongToTheirOwnVerbs) {
+  expectCases({
+      {"require('Stemmer').getPlainForms('なった').godan", "{\"なう\",\"なつ\",\"なる\"}", ""},
+      {"require('Stemmer').getPlainForms('やって').godan", "{\"やう\",\"やっつ\",\"やつ\",\"やる\"}", ""},
+      {"require('Stemmer').getPlainForms('行った').godan", "{\"行う\",\"行く\",\"行つ\",\"行る\"}", ""},
+      {"require('Stemmer').getPlainForms('いった').godan", "{\"いう\",\"いく\",\"いつ\",\"いる\"}", ""},
+      {"require('Stemmer').getPlainForms('連れて行った').godan",
+       "{\"連れて行う\",\"連れて行く\",\"連れて行つ\",\"連れて行る\"}", ""},
+      {"require('Stemmer').getPlainForms('書きます').godan", "{\"書きます\",\"書く\"}", ""},
+  });
+}
+
+// On real entries: a voice that the dictionary lists as a verb but UniDic
+// reads in pieces is the verb's form; a compound verb stays itself; the
+// copula after a form is not part of it.
+class StemmerRealData : public velra_test::RealGrammarLua {
+ protected:
+  StemmerRealData()
+      : RealGrammarLua({"呼ばれる", "呼ばれた", "呼ぶ", "される", "された", "する", "持っていく", "持つ", "入れる", "入る", "いる",
+                        "いないだろう", "したいです", "なった", "なる", "なく"}) {}
+};
+
+TEST_F(StemmerRealData, BestPlainForms) {
+  if (IsSkipped()) return;
+  expectCases({
+      {"require('Stemmer').getBestPlainForm('呼ばれる')", "\"呼ぶ\"", ""},
+      {"require('Stemmer').getBestPlainForm('される')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('された')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('呼ばれた')", "\"呼ぶ\"", ""},
+      {"require('Stemmer').getBestPlainForm('持っていく')", "\"持っていく\"", ""},
+      {"require('Stemmer').getBestPlainForm('入れる')", "\"入れる\"", ""},  // UniDic has it whole
+      {"require('Stemmer').getBestPlainForm('いないだろう')", "\"いる\"", ""},
+      {"require('Stemmer').getBestPlainForm('したいです')", "\"する\"", ""},
+      {"require('Stemmer').getBestPlainForm('いたなら')", "\"いる\"", ""},
+      {"require('Stemmer').getBestPlainForm('いなかったら')", "\"いる\"", ""},
+      {"require('Stemmer').getBestPlainForm('なった')", "\"なる\"", ""},
   });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/grammar_lua.h"
+#include "support/real_grammar_corpus.h"
 
 namespace {
 
@@ -238,6 +239,30 @@ TEST_F(VerbClasses, SpecialGodanClassesByTheDictionary) {
       {"require('GodanInflector'):new('問う').dictionaryConfirmed", "true", ""},
       // by reading only: the kana spelling has no written-form entry
       {"require('GodanInflector'):new('くださる').dictionaryConfirmed", "false", ""},
+  });
+}
+
+// The dictionary may list ござる as an archaic yodan verb only; UniDic's
+// ござい, the イ音便 that only the -aru honorifics have, puts it in their
+// class. 参る and 帰る, which UniDic gives no such form, keep their row.
+class VerbClassesRealData : public velra_test::RealGrammarLua {
+ protected:
+  VerbClassesRealData()
+      : RealGrammarLua({"ござる", "御座る", "ござい", "ございます", "参る", "まいる", "参り", "帰る", "帰り"}) {}
+};
+
+TEST_F(VerbClassesRealData, AruHonorificsByUniDic) {
+  if (IsSkipped()) return;
+  expectForms({
+      {"GodanInflector", "ござる", "presentPoliteForm", "\"ございます\""},
+      {"GodanInflector", "ござる", "pastPoliteForm", "\"ございました\""},
+      {"GodanInflector", "ござる", "presentSimpleNegativeForm", "\"ござらない\""},
+      {"GodanInflector", "参る", "presentPoliteForm", "\"参ります\""},
+      {"GodanInflector", "帰る", "presentPoliteForm", "\"帰ります\""},
+  });
+  expectCases({
+      {"Grammar.createAnyInflector('ござる'):politeForm():toString()", "\"ございます\"", ""},
+      {"Grammar.createAnyInflector('参る'):politeForm():toString()", "\"参ります\"", ""},
   });
 }
 

@@ -101,10 +101,15 @@ TEST_F(StemmerAnswersRealData, DigestsOfEveryThirdInflectedWord) {
   for (const std::string& word : words) addStemmer(stemmer, word);
   Grammar::WordAnalyzer wordAnalyzer;
   for (const std::string& word : words) addAnalysis(analyzer, wordAnalyzer.analyze(word));
-  EXPECT_EQ(stemmer.hex(), "627ac03862413fb2");
-  // Moved once, with the common-word mends (入れる as itself, 愛さない as 愛する,
-  // 信じた in 信ずる's table, こと as a noun); speed work must keep it.
-  EXPECT_EQ(analyzer.hex(), "7a67e01fd05810f0");
+  // Moved with 行く's った kept to 行く (穿った as 穿つ, no more 歩く for 歩った)
+  // and the -aru endings of the honorifics.
+  EXPECT_EQ(stemmer.hex(), "268bae1faafc4042");
+  // Moved with the common-word mends (入れる as itself, 愛さない as 愛する,
+  // 信じた in 信ずる's table, こと as a noun), then with UniDic's costs deciding
+  // between readings (揃って, 構いません and 済みません as the verbs UniDic
+  // reads, 喜びます as 喜ぶ, ずらせます as ずらす) and the negative said once in
+  // 戦えなかった's form; speed work must keep it.
+  EXPECT_EQ(analyzer.hex(), "fbb8c3824a6f97dc");
 }
 
 }  // namespace

@@ -238,6 +238,36 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
       {"愛さない", "愛する", "Irregular verb", "present/negative/plain", "愛さない"},
       {"愛そう", "愛する", "Irregular verb", "present/positive/plain", nullptr},
       {"来させられる", "来る", "Irregular verb", "present/positive/plain", "来させる"},  // not 来す
+      // a homograph as typed against the verb: UniDic's costs decide
+      {"いた", "いる", "Ichidan verb", "past/positive/plain", nullptr},            // not 板
+      {"きた", "くる", "Irregular verb", "past/positive/plain", nullptr},          // not 北
+      {"いない", "いる", "Ichidan verb", "present/negative/plain", nullptr},       // not 以内
+      {"います", "いる", "Ichidan verb", "present/positive/polite", nullptr},      // not 坐す
+      {"あります", "ある", "Godan verb", "present/positive/polite", nullptr},      // not the interjection
+      {"ならない", "なる", "Godan verb", "present/negative/plain", nullptr},       // not the expression
+      {"ついて", "つく", "Godan verb", "present/positive/plain", nullptr},
+      {"しまった", "しまう", "Godan verb", "past/positive/plain", nullptr},
+      {"ありがとう", "ありがとう", "interjection (kandoushi)", "none", nullptr},  // UniDic's interjection
+      {"板", "板", "Noun", "none", nullptr},
+      {"北", "北", "Noun", "none", nullptr},
+      // 行く's った is not every く verb's; of two verbs, the one UniDic reads
+      {"なった", "なる", "Godan verb", "past/positive/plain", nullptr},
+      {"なって", "なる", "Godan verb", "present/positive/plain", nullptr},
+      {"やって", "やる", "Godan verb", "present/positive/plain", nullptr},
+      {"あった", "ある", "Godan verb", "past/positive/plain", nullptr},
+      {"破った", "破る", "Godan verb", "past/positive/plain", nullptr},
+      {"できます", "できる", "Ichidan verb", "present/positive/polite", nullptr},
+      {"みて", "みる", "Ichidan verb", "present/positive/plain", nullptr},
+      {"着いた", "着く", "Godan verb", "past/positive/plain", nullptr},
+      {"通って", "通う", "Godan verb", "present/positive/plain", nullptr},  // 通る is hardly commoner
+      // the honorifics' polite past, as 言いました's
+      {"おっしゃいました", "おっしゃる", "Godan verb", "past/positive/polite", nullptr},
+      {"なさいました", "なさる", "Godan verb", "past/positive/polite", nullptr},
+      {"くださいました", "くださる", "Godan verb", "past/positive/polite", nullptr},
+      {"いらっしゃいました", "いらっしゃる", "Godan verb", "past/positive/polite", nullptr},
+      {"言いました", "言う", "Godan verb", "past/positive/polite", nullptr},
+      // the verb before a construction that closes the word
+      {"行かなければならない", "行く", "Godan verb", "present/negative/plain", nullptr},
       // right before these mends, and kept
       {"食べさせられなかった", "食べる", "Ichidan verb", "past/negative/plain", nullptr},
       {"行って", "行く", "Godan verb", "present/positive/plain", nullptr},
@@ -269,6 +299,7 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
     words.insert(c.word);
     words.insert(c.form);
   }
+  for (const char* verb : {"居る", "来る", "有る", "成る", "付く", "仕舞う"}) words.insert(verb);
   velra_test::installRealWordCorpus(env.dir.file("source"), words, xml.string());
   LuaScripting::LuaContextManager::getInstance();
   Grammar::WordAnalyzer analyzer;
@@ -283,6 +314,11 @@ TEST_F(WordAnalyzerRealData, CommonWords) {
       EXPECT_THAT(tableOf(r), HasSubstr(c.inTable));
     }
   }
+  // One form, said once: no potential, no second negative.
+  const Grammar::WordAnalysisResult chained = analyzer.analyze("食べさせられなかった");
+  ASSERT_TRUE(chained.conjugation);
+  EXPECT_EQ(chained.conjugation->form_type, "causative-passive (～させられる) + ～なかった (past negative)");
+  EXPECT_THAT(analyzer.analyze("行かなければならない").note, HasSubstr("(obligation)"));
 }
 
 struct AnalysisCase {

@@ -61,20 +61,35 @@ constexpr char kPrefixHead[] =
     "SELECT surface, lemma, lemma_reading, POS1, conjugation_type, conjugation_form, "
     "MIN(CAST(cost AS INTEGER)) AS mcost FROM UniDic WHERE surface IN (";
 constexpr char kPrefixTail[] = ") GROUP BY surface;";
+constexpr char kPrefixRowsHead[] =
+    "SELECT surface, lemma, lemma_reading, POS1, conjugation_type, conjugation_form, "
+    "CAST(cost AS INTEGER), surface_base FROM UniDic WHERE surface IN (";
+// Verbs and adjectives among the prefixes, every row of the longest one.
+constexpr char kPrefixRowsTail[] = ") AND (POS1 IN ('動詞', '形容詞') OR surface = ?);";
 
-// The query of common_prefix_morphemes for n prefixes, one text per n with a
-// stable address, so that each count keeps its prepared statement.
+using PrefixQueries = std::array<std::string, kMaxPrefixCodePoints + 1>;
+
+PrefixQueries prefixQueries(const char* head, const char* tail) {
+  PrefixQueries sql;
+  for (std::size_t count = 1; count <= kMaxPrefixCodePoints; ++count) {
+    sql[count] = head;
+    sql[count] += '?';
+    for (std::size_t i = 1; i < count; ++i) sql[count] += ",?";
+    sql[count] += tail;
+  }
+  return sql;
+}
+
+// The queries of common_prefix_morphemes and prefix_rows for n prefixes, one
+// text per n with a stable address, so that each count keeps its prepared
+// statement.
 const char* prefixQuery(std::size_t n) {
-  static const auto queries = [] {
-    std::array<std::string, kMaxPrefixCodePoints + 1> sql;
-    for (std::size_t count = 1; count <= kMaxPrefixCodePoints; ++count) {
-      sql[count] = kPrefixHead;
-      sql[count] += '?';
-      for (std::size_t i = 1; i < count; ++i) sql[count] += ",?";
-      sql[count] += kPrefixTail;
-    }
-    return sql;
-  }();
+  static const PrefixQueries queries = prefixQueries(kPrefixHead, kPrefixTail);
+  return queries[n].c_str();
+}
+
+const char* prefixRowsQuery(std::size_t n) {
+  static const PrefixQueries queries = prefixQueries(kPrefixRowsHead, kPrefixRowsTail);
   return queries[n].c_str();
 }
 
@@ -382,13 +397,23 @@ std::string UniDicSearch::accent_type_by_surface(const std::string& surface,
 
 std::vector<PrefixMorpheme> UniDicSearch::common_prefix_morphemes(const std::string& text) {
   VELRA_TIMED_AS("common_prefix_morphemes");
+  return prefixMorphemes("common_prefix_morphemes", prefixQuery, text);
+}
+
+std::vector<PrefixMorpheme> UniDicSearch::prefix_rows(const std::string& text) {
+  VELRA_TIMED_AS("prefix_rows");
+  return prefixMorphemes("prefix_rows", prefixRowsQuery, text);
+}
+
+std::vector<PrefixMorpheme> UniDicSearch::prefixMorphemes(const char* operation, const char* (*query)(std::size_t),
+                                                          const std::string& text) {
   if (!available() || text.empty()) return {};
   const std::u32string codePoints = UnicodeConvert::detail::utf8ToUtf32(text);
   if (codePoints.empty()) return {};
   const std::size_t n = std::min(codePoints.size(), kMaxPrefixCodePoints);
   try {
     auto db = connectionOf(corpus);
-    SQLite::Statement& statement = statements.acquire(*db, prefixQuery(n));
+    SQLite::Statement& statement = statements.acquire(*db, query(n));
     ResetAfterUse reset(statement);
     // The text decoded, so it is well-formed: each prefix is its own bytes up
     // to the next lead byte, with no encoding back.
@@ -397,6 +422,8 @@ std::vector<PrefixMorpheme> UniDicSearch::common_prefix_morphemes(const std::str
       end = nextCodePoint(text, end);
       statement.bind(static_cast<int>(i), text.substr(0, end));
     }
+    if (statement.getBindParameterCount() > static_cast<int>(n))
+      statement.bind(static_cast<int>(n) + 1, text.substr(0, end));
     std::vector<PrefixMorpheme> morphemes;
     while (statement.executeStep()) {
       PrefixMorpheme m;
@@ -404,12 +431,14 @@ std::vector<PrefixMorpheme> UniDicSearch::common_prefix_morphemes(const std::str
                                &m.POS1, &m.conjugation_type, &m.conjugation_form};
       int index = 0;
       for (std::string* field : fields) *field = statement.getColumn(index++).getString();
-      m.mcost = statement.getColumn(index).getInt();
+      m.mcost = statement.getColumn(index++).getInt();
+      if (statement.getColumnCount() > index && !statement.getColumn(index).isNull())
+        m.surface_base = statement.getColumn(index).getString();
       morphemes.push_back(std::move(m));
     }
     return morphemes;
   } catch (const SQLite::Exception& e) {
-    Razudud::logDatabaseError(labelOf("common_prefix_morphemes"), e, "common_prefix_morphemes");
+    Razudud::logDatabaseError(labelOf(operation), e, operation);
     return {};
   }
 }

@@ -65,6 +65,10 @@ class UniDicSearch {
   // Per distinct surface among the text's prefixes of 1 to 20 code points,
   // its cheapest row, in the order the database gives.
   std::vector<PrefixMorpheme> common_prefix_morphemes(const std::string& text);
+  // The verb and adjective rows whose surface is one of those prefixes, and
+  // every row of the longest, each with its own cost, in the order the
+  // database gives.
+  std::vector<PrefixMorpheme> prefix_rows(const std::string& text);
   // The lowest cost, as a number, of the rows with that surface.
   std::optional<int> surface_cost(const std::string& surface);
 
@@ -78,6 +82,8 @@ class UniDicSearch {
   std::string column(const ColumnQuery& query, std::uint32_t id);
   std::optional<UniDicEntry> firstRow(const std::string& word);
   std::optional<UniDicEntry> cheapestRow(const std::string& word);
+  std::vector<PrefixMorpheme> prefixMorphemes(const char* operation, const char* (*query)(std::size_t),
+                                              const std::string& text);
   // The cached answer of row for the word, once UniDic is known available.
   std::optional<UniDicEntry> cachedRow(const char* operation,
                                        LruCache<std::string, std::optional<UniDicEntry>>& cache,

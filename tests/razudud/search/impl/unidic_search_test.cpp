@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -269,6 +270,28 @@ TEST_P(UniDicSearchOnLexicon, PrefixMorphemesGiveTheCheapestRowOfEachSurface) {
   EXPECT_EQ(search->common_prefix_morphemes("食べるよ").size(), 3u);  // 食, 食べ, 食べる
   EXPECT_TRUE(search->common_prefix_morphemes("犬が").empty());
   EXPECT_TRUE(search->common_prefix_morphemes("").empty());
+}
+
+// Each verb and adjective row of the prefixes with its own cost and written
+// base, and every row of the longest prefix, whatever its part of speech.
+TEST_P(UniDicSearchOnLexicon, PrefixRowsGiveEachVerbRowAndEveryRowOfTheWhole) {
+  const std::vector<Search::PrefixMorpheme> rows = search->prefix_rows("食べるよ");
+  std::vector<std::int32_t> taberu;
+  for (const Search::PrefixMorpheme& row : rows) {
+    EXPECT_TRUE(row.POS1 == "動詞" || row.POS1 == "形容詞") << row.surface << " " << row.POS1;
+    if (row.surface == "食べる") {
+      taberu.push_back(row.mcost);
+      EXPECT_EQ(row.surface_base, "食べる");
+    }
+  }
+  std::sort(taberu.begin(), taberu.end());
+  EXPECT_EQ(taberu, (std::vector<std::int32_t>{5078, 6651}));
+  const std::vector<Search::PrefixMorpheme> whole = search->prefix_rows("日本");
+  EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](const Search::PrefixMorpheme& row) {
+    return row.surface == "日本" && row.POS1 == "名詞" && row.mcost == -2903;
+  }));
+  EXPECT_TRUE(search->prefix_rows("犬が").empty());
+  EXPECT_TRUE(search->prefix_rows("").empty());
 }
 
 TEST_P(UniDicSearchOnLexicon, InvalidUtf8GivesNoPrefixMorphemesWithoutAQuery) {

@@ -1,0 +1,73 @@
+// The library's morphology measured against MeCab with Debian's UniDic on
+// the real Tatoeba Japanese sentences: the dictionary forms of the 3,000 most
+// frequent inflected units, the forms generated for the 1,000 most frequent
+// verbs and adjectives, and the entries of the tokenizer's tokens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstdlib>
+#include <iostream>
+
+#include "support/data_file.h"
+#include "support/morphology_reference.h"
+#include "support/real_grammar_corpus.h"
+#include "support/unidic_lexicon.h"
+#include "tinylog/tinylog.h"
+
+namespace {
+
+class MorphologyReferenceRealData : public velra_test::RealGrammarLua {
+ protected:
+  MorphologyReferenceRealData() : RealGrammarLua({}) {}
+};
+
+TEST_F(MorphologyReferenceRealData, AgreesWithMeCabOnTatoebaSentences) {
+  if (IsSkipped()) return;
+  VELRA_REQUIRE_DATA_FILE(sentences, "tatoeba/full/jpn_sentences.tsv.bz2");
+  if (!std::filesystem::exists(std::filesystem::path(velra_test::kUniDicMecabDir) / "sys.dic"))
+    GTEST_SKIP() << "Debian's unidic-mecab is missing";
+  // Warnings and errors only: the analyzer logs every word at info level.
+  tinylog::enable(tinylog::warning);
+  const velra_test::MorphologyReference reference(sentences);
+  ASSERT_EQ(reference.units().size(), 3000u);
+  ASSERT_EQ(reference.words().size(), 1000u);
+  const velra_test::MorphologyFigures figures = velra_test::measureMorphology(reference);
+  std::cout << figures.report(std::getenv("VELRA_MORPHOLOGY_ALL_MISSES") ? 100000 : 12);
+  EXPECT_GE(figures.analyzerUnits.percent(), 92.0);
+  EXPECT_GE(figures.analyzerWeighted.percent(), 92.0);
+  EXPECT_GE(figures.stemmerUnits.percent(), 95.0);
+  EXPECT_GE(figures.lemmaWeighted.percent(), 92.0);
+  EXPECT_GE(figures.generatedForms.percent(), 99.5);
+  EXPECT_GE(figures.tokenEntries.percent(), 96.0);
+}
+
+// The textbook forms the generated ones are held against.
+TEST(MorphologyReference, TextbookForms) {
+  struct Case {
+    velra_test::ReferenceWord word;
+    const char* form;
+    const char* expected;
+  } cases[] = {
+      {{"書く", "書く", "動詞", "五段-カ行"}, "past", "書いた"},
+      {{"行く", "行く", "動詞", "五段-カ行"}, "te", "行って"},
+      {{"泳ぐ", "泳ぐ", "動詞", "五段-ガ行"}, "past", "泳いだ"},
+      {{"読む", "読む", "動詞", "五段-マ行"}, "te", "読んで"},
+      {{"言う", "言う", "動詞", "五段-ワア行"}, "negative", "言わない"},
+      {{"ある", "有る", "動詞", "五段-ラ行"}, "negative", "ない"},
+      {{"書く", "書く", "動詞", "五段-カ行"}, "potential", "書ける"},
+      {{"話す", "話す", "動詞", "五段-サ行"}, "volitional", "話そう"},
+      {{"待つ", "待つ", "動詞", "五段-タ行"}, "imperative", "待て"},
+      {{"食べる", "食べる", "動詞", "下一段-バ行"}, "ba", "食べれば"},
+      {{"見る", "見る", "動詞", "上一段-マ行"}, "causative", "見させる"},
+      {{"勉強する", "勉強する", "動詞", "サ行変格"}, "potential", "勉強できる"},
+      {{"来る", "来る", "動詞", "カ行変格"}, "negative", "来ない"},
+      {{"くる", "来る", "動詞", "カ行変格"}, "volitional", "こよう"},
+      {{"高い", "高い", "形容詞", "形容詞"}, "negative", "高くない"},
+      {{"いい", "良い", "形容詞", "形容詞"}, "past", "よかった"},
+      {{"高い", "高い", "形容詞", "形容詞"}, "polite", ""},
+      {{"なり", "なり", "動詞", "文語四段-ラ行"}, "past", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(velra_test::textbookForm(c.word, c.form), c.expected) << c.word.base << " " << c.form;
+}
+
+}  // namespace
