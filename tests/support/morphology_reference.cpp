@@ -14,6 +14,7 @@
 
 #include "grammar/inflector_base.h"
 #include "grammar/lemmatizer.h"
+#include "grammar/mecab_reading.h"
 #include "grammar/stemmer.h"
 #include "grammar/stemming_fallback.h"
 #include "grammar/unidic_lemmatizer_source.h"
@@ -491,7 +492,8 @@ MorphologyFigures measureMorphology(const MorphologyReference& reference) {
   Grammar::WordAnalyzer analyzer;
   const std::shared_ptr<Search::DictSearch> search = Search::DictSearch::sharedInstance();
   const Grammar::UniDicLemmatizerSource source(search->unidict.get());
-  const Grammar::Lemmatizer lemmatizer(source, Grammar::stemmingFallback);
+  // As Morph.lemma reads a word: MeCab first, then the rows and the stemmer.
+  const Grammar::Lemmatizer lemmatizer(source, Grammar::stemmingFallback, Grammar::mecabReading);
   for (const ReferenceUnit& unit : reference.units()) {
     const std::string analyzed = analyzer.analyze(unit.text).dictionary_form;
     const bool analyzedHit = sameWord(analyzed, unit.base, unit.lemma);

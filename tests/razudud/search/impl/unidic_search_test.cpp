@@ -265,8 +265,8 @@ TEST_P(UniDicSearchOnLexicon, PrefixMorphemesGiveTheCheapestRowOfEachSurface) {
   std::sort(morphemes.begin(), morphemes.end(),
             [](const auto& a, const auto& b) { return a.surface.size() < b.surface.size(); });
   EXPECT_EQ(morphemes, (std::vector<Search::PrefixMorpheme>{
-                           {"日", "日", "ヒ", "名詞", "*", "*", 1610},
-                           {"日本", "日本", "ニッポン", "名詞", "*", "*", -2903}}));
+                           {"日", "日", "ヒ", "名詞", "*", "*", 1610, ""},
+                           {"日本", "日本", "ニッポン", "名詞", "*", "*", -2903, ""}}));
   EXPECT_EQ(search->common_prefix_morphemes("食べるよ").size(), 3u);  // 食, 食べ, 食べる
   EXPECT_TRUE(search->common_prefix_morphemes("犬が").empty());
   EXPECT_TRUE(search->common_prefix_morphemes("").empty());
