@@ -32,20 +32,21 @@ struct Entry {
   std::vector<Sense> senses;
 };
 
-// The tables the loader fills and the columns it writes, in the order the
-// rows of each come from the file.
+// The tables the loader fills, the columns it writes and what it writes
+// into them (every gloss of the file is English), in the order the rows of
+// each come from the file.
 struct TableColumns {
   const char* table;
   const char* columns;
+  const char* values;
 };
-constexpr TableColumns kTables[] = {
-    {"KanjiElement", "entry_id, keb, ke_pri"},
-    {"ReadElement", "entry_id, reb, re_pri"},
-    {"SenseElement", "entry_id, field, dial, sense_no"},
-    {"POS", "entry_id, pos"},
-    {"GLOSS", "entry_id, gloss, g_lang, sense_no"},
-    {"MISC", "entry_id, misc, sense_no"},
-};
+constexpr TableColumns kKanji{"KanjiElement", "entry_id, keb, ke_pri", "?, ?, ?"};
+constexpr TableColumns kReading{"ReadElement", "entry_id, reb, re_pri", "?, ?, ?"};
+constexpr TableColumns kSense{"SenseElement", "entry_id, field, dial, sense_no", "?, ?, ?, ?"};
+constexpr TableColumns kPos{"POS", "entry_id, pos", "?, ?"};
+constexpr TableColumns kGloss{"GLOSS", "entry_id, gloss, g_lang, sense_no", "?, ?, 'eng', ?"};
+constexpr TableColumns kMisc{"MISC", "entry_id, misc, sense_no", "?, ?, ?"};
+constexpr TableColumns kTables[] = {kKanji, kReading, kSense, kPos, kGloss, kMisc};
 
 class Loader {
  public:
@@ -54,12 +55,12 @@ class Loader {
   Loader(SQLite::Database& db, const std::set<std::string>& words, bool numbered = false)
       : words_(words),
         numbered_(numbered),
-        kanji_(db, insert("INSERT INTO KanjiElement (entry_id, keb, ke_pri", "?, ?, ?")),
-        reading_(db, insert("INSERT INTO ReadElement (entry_id, reb, re_pri", "?, ?, ?")),
-        sense_(db, insert("INSERT INTO SenseElement (entry_id, field, dial, sense_no", "?, ?, ?, ?")),
-        pos_(db, insert("INSERT INTO POS (entry_id, pos", "?, ?")),
-        gloss_(db, insert("INSERT INTO GLOSS (entry_id, gloss, g_lang, sense_no", "?, ?, 'eng', ?")),
-        misc_(db, insert("INSERT INTO MISC (entry_id, misc, sense_no", "?, ?, ?")) {}
+        kanji_(db, insert(kKanji)),
+        reading_(db, insert(kReading)),
+        sense_(db, insert(kSense)),
+        pos_(db, insert(kPos)),
+        gloss_(db, insert(kGloss)),
+        misc_(db, insert(kMisc)) {}
 
   int load(const std::string& path) {
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
@@ -73,8 +74,9 @@ class Loader {
   }
 
  private:
-  std::string insert(const std::string& head, const std::string& values) const {
-    return head + (numbered_ ? ", entry_no) VALUES (" + values + ", ?)" : ") VALUES (" + values + ")");
+  std::string insert(const TableColumns& t) const {
+    return std::string("INSERT INTO ") + t.table + " (" + t.columns + (numbered_ ? ", entry_no" : "") +
+           ") VALUES (" + t.values + (numbered_ ? ", ?" : "") + ")";
   }
 
   static std::string name(xmlTextReaderPtr r) {
@@ -325,7 +327,7 @@ int loadJmdictXmlSample(const std::string& xmlPath, const std::string& corpusPat
   SQLite::Transaction transaction(db);
   createJmdictTables(db);
   SQLite::Database cache(parsedCache(xmlPath).string(), SQLite::OPEN_READONLY);
-  for (const TableColumns& t : kTables) RowCopier(cache, db, t, " WHERE entry_no % ? = 1").copy(nth);
+  for (const TableColumns& t : kTables) RowCopier(cache, db, t, " WHERE (entry_no - 1) % ? = 0").copy(nth);
   const int entries = (cache.execAndGet("SELECT entries FROM CacheInfo").getInt() + nth - 1) / nth;
   transaction.commit();
   return entries;
