@@ -363,6 +363,8 @@ const std::vector<std::vector<std::string>>& followersOf(const std::string& form
   return it == table.end() ? none : it->second;
 }
 
+}  // namespace
+
 bool readsAsForm(const ReferenceReader& reader, const ReferenceWord& word, const std::string& form,
                  const std::string& text) {
   const std::vector<ReferenceMorpheme> ms = reader.read(text);
@@ -374,12 +376,21 @@ bool readsAsForm(const ReferenceReader& reader, const ReferenceWord& word, const
   // The -aru honorifics' imperative is their 連用形-イ音便 (なさい, ござい).
   if (form == "imperative")
     return rest.empty() && (ms[0].cform.starts_with("命令形") || ms[0].cform == "連用形-イ音便");
-  // The potential of a godan verb is a verb of its own to UniDic (書ける).
+  // UniDic's volitional is one morpheme (愛そう, 信じよう), as older
+  // dictionaries' う/よう after the 未然形 is not.
+  if (form == "volitional" && rest.empty() && ms[0].cform == "意志推量形") return true;
+  // A potential may be an ichidan verb of its own that UniDic files under the
+  // verb's lemma (書ける, 愛せる); a godan verb has no other potential.
+  if (form == "potential" && rest.empty() && ms[0].ctype.starts_with("下一段") && ms[0].lemma == word.lemma &&
+      ms[0].base != word.base)
+    return true;
   if (form == "potential" && word.ctype.starts_with("五段")) return false;
   for (const auto& expected : followersOf(form))
     if (rest == expected) return true;
   return false;
 }
+
+namespace {
 
 std::string luaText(const LuaOutcome& outcome) {
   if (!outcome.error.empty() || outcome.value.size() < 2 || outcome.value.front() != '"') return "";

@@ -95,4 +95,9 @@ MorphologyFigures measureMorphology(const MorphologyReference& reference);
 // polite, potential, passive, causative, volitional, imperative, ba.
 std::string textbookForm(const ReferenceWord& word, const std::string& form);
 
+// Whether the reference reads `text` alone as `word` in `form` (one of the
+// forms textbookForm names).
+bool readsAsForm(const ReferenceReader& reader, const ReferenceWord& word, const std::string& form,
+                 const std::string& text);
+
 }  // namespace velra_test

@@ -45,9 +45,7 @@ TEST_F(MorphologyReferenceRealData, AgreesWithMeCabOnTatoebaSentences) {
   EXPECT_GE(figures.analyzerWeighted.percent(), 92.0);
   EXPECT_GE(figures.stemmerUnits.percent(), 95.0);
   EXPECT_GE(figures.lemmaWeighted.percent(), 92.0);
-  // The target is 99.5%: the forms of the -する and -ずる verbs (愛そう,
-  // 信じよう) are still read otherwise; this holds what is reached.
-  EXPECT_GE(figures.generatedForms.percent(), 99.3);
+  EXPECT_GE(figures.generatedForms.percent(), 99.5);
   EXPECT_GE(figures.tokenEntries.percent(), 96.0);
 }
 
@@ -78,6 +76,34 @@ TEST(MorphologyReference, TextbookForms) {
       {{"なり", "なり", "動詞", "文語四段-ラ行"}, "past", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(velra_test::textbookForm(c.word, c.form), c.expected) << c.word.base << " " << c.form;
+}
+
+// What MeCab reads back as the word in the form: UniDic's one-morpheme
+// volitionals and potentials count, another verb spelt alike does not.
+TEST(MorphologyReference, ReadsBackFormsAsUniDicCutsThem) {
+  if (!std::filesystem::exists(std::filesystem::path(velra_test::kUniDicMecabDir) / "sys.dic"))
+    GTEST_SKIP() << "Debian's unidic-mecab is missing";
+  const velra_test::ReferenceReader reader;
+  const velra_test::ReferenceWord aisuru{"愛する", "愛する", "動詞", "サ行変格"};
+  const velra_test::ReferenceWord shinzuru{"信ずる", "信ずる", "動詞", "サ行変格"};
+  const velra_test::ReferenceWord hansuru{"反する", "反する", "動詞", "サ行変格"};
+  const velra_test::ReferenceWord kaku{"書く", "書く", "動詞", "五段-カ行"};
+  const velra_test::ReferenceWord taberu{"食べる", "食べる", "動詞", "下一段-バ行"};
+  struct Case {
+    const velra_test::ReferenceWord& word;
+    const char* form;
+    const char* text;
+    bool reads;
+  } cases[] = {
+      {aisuru, "volitional", "愛そう", true},     {shinzuru, "volitional", "信じよう", true},
+      {aisuru, "potential", "愛せる", true},      {kaku, "potential", "書ける", true},
+      {taberu, "potential", "食べられる", true},  {kaku, "past", "書いた", true},
+      {hansuru, "volitional", "反そう", false},   // 返す to UniDic
+      {kaku, "potential", "書かれる", false},     // the passive
+      {taberu, "volitional", "食べた", false},    {kaku, "imperative", "書こう", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(velra_test::readsAsForm(reader, c.word, c.form, c.text), c.reads) << c.text << " " << c.form;
 }
 
 }  // namespace
