@@ -210,11 +210,17 @@ void report(benchmark::State& state, Clock::duration library, Clock::duration fl
   state.counters["fixture_build_s"] = corpus().buildSeconds;
 }
 
+// Whether the raw steps end as the library's removal does, with a VACUUM,
+// or as its re-index does, with one only when a sixty-fourth of the file is
+// free pages.
+enum class Vacuum { Always, WhenWorthIt };
+
 // One maintenance call on a fresh copy, next to its raw steps on another copy
-// over a connection set up as the corpus's; both end with VACUUM and a
-// checkpoint, as the library's calls do.
+// over a connection set up as the corpus's; both end with the library's
+// VACUUM and a checkpoint.
 template <typename Call, typename RawSteps>
-void againstRawSqlite(benchmark::State& state, const char* name, Call&& call, RawSteps&& rawSteps) {
+void againstRawSqlite(benchmark::State& state, const char* name, Call&& call, RawSteps&& rawSteps,
+                      Vacuum vacuum = Vacuum::Always) {
   auto& c = corpus();
   Clock::duration library{}, floor{};
   for (auto _ : state) {
@@ -228,7 +234,9 @@ void againstRawSqlite(benchmark::State& state, const char* name, Call&& call, Ra
     }
     sqlite3* db = Corpus::openLikeTheCorpus(c.raw);
     rawSteps(db);
-    Corpus::exec(db, "VACUUM;");
+    if (vacuum == Vacuum::Always ||
+        Corpus::integer(db, "PRAGMA freelist_count;") * 64 >= Corpus::integer(db, "PRAGMA page_count;"))
+      Corpus::exec(db, "VACUUM;");
     Corpus::exec(db, "PRAGMA wal_checkpoint;");
     sqlite3_close(db);
     const auto t2 = Clock::now();
@@ -243,8 +251,9 @@ void BM_ReindexAgainstRawSqlite(benchmark::State& state) {
   againstRawSqlite(state, "reindexDatabases", DictManagement::reindexDatabases, [](sqlite3* db) {
     for (const auto& name : Corpus::column(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL;"))
       Corpus::exec(db, "DROP INDEX \"" + name + "\";");
+    Corpus::exec(db, "PRAGMA temp_store=FILE;");
     for (const auto& sql : corpus().indexSql) Corpus::exec(db, sql);
-  });
+  }, Vacuum::WhenWorthIt);
 }
 BENCHMARK(BM_ReindexAgainstRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,6 +7,7 @@
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_open.h"
 #include "corpus/english_text_index.h"
+#include "corpus/sort_on_files.h"
 #include "tinylog/tinylog.h"
 
 namespace Razudud {
@@ -93,6 +94,7 @@ void CorpusAccessPoint::ensureIndexes() {
     VLOG_DEBUG("ensureIndexes failed: {} {}:{}\n", e.what(), "ensureIndexes", __LINE__);
     return;
   }
+  const SortOnFiles sorting(db);
   for (const IndexSpec& index : kStandardIndexes) trySqlExec(db, createIndexSql(index));
   for (const IndexSpec& index : kSearchIndexes) trySqlExec(db, createIndexSql(index));
   ensureEnglishTextIndex(db);

@@ -14,6 +14,7 @@
 
 #include "corpus/corpus_access_point.h"
 #include "corpus/corpus_tables.h"
+#include "corpus/sort_on_files.h"
 #include "corpus/step_notes.h"
 #include "dicts/dict_mgmt.h"
 #include "dicts/unidic_compiler.h"
@@ -106,12 +107,25 @@ const std::vector<const char*>* catalogueFor(const std::string& tableName) {
   return nullptr;
 }
 
+// One page in this many free makes the re-index compact the file.
+constexpr std::int64_t kFreeShareWorthVacuuming = 64;
+
 std::vector<std::string> tableNames(SQLite::Database& db) {
   std::vector<std::string> names;
   SQLite::Statement query(db, "SELECT name FROM sqlite_master WHERE type='table'");
   while (query.executeStep()) names.push_back(query.getColumn(0).getString());
   return names;
 }
+
+// A rewrite of the whole file gives back only its free pages, and the new
+// indexes reuse those of the dropped ones: after a first build there are
+// next to none, and rewriting hundreds of megabytes would gain nothing.
+bool worthVacuuming(SQLite::Database& db) {
+  const std::int64_t pages = db.execAndGet("PRAGMA page_count;").getInt64();
+  const std::int64_t free = db.execAndGet("PRAGMA freelist_count;").getInt64();
+  return free > 0 && free * kFreeShareWorthVacuuming >= pages;
+}
+
 
 }  // namespace
 
@@ -124,12 +138,13 @@ bool reindexDatabases() {
     const auto db = corpus->database();
     if (!db) throw SQLite::Exception("the main corpus could not be opened");
     corpus->dropIndex();
+    const Razudud::SortOnFiles sorting(*db);
     for (const auto& name : tableNames(*db)) {
       if (name == "sqlite_sequence") continue;
       if (const auto* statements = catalogueFor(name))
         for (const char* statement : *statements) SQLite::Statement(*db, statement).exec();
     }
-    db->exec("VACUUM;");
+    if (worthVacuuming(*db)) db->exec("VACUUM;");
     db->exec("PRAGMA wal_checkpoint;");
   } catch (const SQLite::Exception& e) {
     VLOG_DEBUG("Database reindex failed with: {} {}:{}\n", e.what(), "reindexDatabases", __LINE__);

@@ -66,6 +66,34 @@ TEST_F(Maintenance, ReindexOfEveryTableGivesTheWholeCatalogue) {
   for (const auto& name : names) EXPECT_EQ(name.rfind("idx_", 0), 0u) << name;
 }
 
+// The pages an update freed (a dictionary replaced, its old rows gone) are
+// given back; the file shrinks to what the rows and indexes take.
+TEST_F(Maintenance, ReindexCompactsAFileWithManyFreePages) {
+  {
+    TestCorpus c(corpus);
+    c.createTables().fillAll();
+    c.db().exec("CREATE TABLE replaced(x TEXT)");
+    SQLite::Statement insert(c.db(), "INSERT INTO replaced VALUES (printf('%.2000c', 'x'))");
+    SQLite::Transaction transaction(c.db());
+    for (int i = 0; i < 2000; ++i) {
+      insert.exec();
+      insert.reset();
+    }
+    transaction.commit();
+    c.db().exec("DROP TABLE replaced");
+  }
+  const auto pagesOf = [&](const char* pragma) {
+    SQLite::Database db(corpus, SQLite::OPEN_READONLY);
+    return db.execAndGet(pragma).getInt64();
+  };
+  ASSERT_GT(pagesOf("PRAGMA freelist_count;") * 2, pagesOf("PRAGMA page_count;"));
+  const auto before = fs::file_size(corpus);
+  ASSERT_TRUE(DictManagement::reindexDatabases());
+  EXPECT_EQ(pagesOf("PRAGMA freelist_count;"), 0);
+  EXPECT_LT(fs::file_size(corpus) * 2, before);
+  EXPECT_EQ(indexNames(corpus).size(), 45u);
+}
+
 TEST_F(Maintenance, ReindexOfACorpusThatCanOnlyBeReadFails) {
   TestCorpus(corpus).fill(Dict::JLPT);
   // Readable by the unprivileged child, writable by nobody but the owner.
