@@ -1,11 +1,8 @@
 #include "support/jmdict_xml_corpus.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <fcntl.h>
 #include <libxml/xmlreader.h>
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "corpus/corpus_tables.h"
+#include "support/parsed_cache.h"
 
 namespace velra_test {
 namespace {
@@ -192,117 +190,36 @@ void createJmdictTables(SQLite::Database& db) {
 // entries: the first to ask parses it once into a numbered copy of the tables
 // beside the build, and every later one copies rows out of that.
 
-constexpr std::uintmax_t kCachedFromBytes = 1 << 20;  // smaller files parse quickly
-
-std::filesystem::path cacheFileFor(const std::string& xmlPath) {
-  namespace fs = std::filesystem;
-  const fs::path source = fs::canonical(xmlPath);
-  const auto stamp = fs::last_write_time(source).time_since_epoch().count();
-  const std::string key = source.string() + '\n' + std::to_string(fs::file_size(source)) + '\n' +
-                          std::to_string(stamp);
-  char name[40];
-  std::snprintf(name, sizeof name, "jmdict-%016zx.db3", std::hash<std::string>{}(key));
-  return fs::path(VELRA_TEST_CACHE_DIR) / name;
+void buildCache(SQLite::Database& db, const std::string& xmlPath) {
+  SQLite::Transaction transaction(db);
+  createJmdictTables(db);
+  for (const TableColumns& t : kTables)
+    db.exec(std::string("ALTER TABLE ") + t.table + " ADD COLUMN entry_no INTEGER");
+  const std::set<std::string> all;
+  Loader loader(db, all, true);
+  const int entries = loader.load(xmlPath);
+  for (const TableColumns& t : kTables)
+    db.exec(std::string("CREATE INDEX ") + t.table + "_entry_no ON " + t.table + " (entry_no)");
+  db.exec("CREATE INDEX KanjiElement_keb ON KanjiElement (keb)");
+  db.exec("CREATE INDEX ReadElement_reb ON ReadElement (reb)");
+  db.exec("CREATE TABLE CacheInfo (entries INTEGER)");
+  db.exec("INSERT INTO CacheInfo VALUES (" + std::to_string(entries) + ")");
+  transaction.commit();
 }
 
-void buildCache(const std::string& xmlPath, const std::filesystem::path& cache) {
-  const std::string partial = cache.string() + ".tmp." + std::to_string(::getpid());
-  {
-    SQLite::Database db(partial, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    SQLite::Transaction transaction(db);
-    createJmdictTables(db);
-    for (const TableColumns& t : kTables)
-      db.exec(std::string("ALTER TABLE ") + t.table + " ADD COLUMN entry_no INTEGER");
-    const std::set<std::string> all;
-    Loader loader(db, all, true);
-    const int entries = loader.load(xmlPath);
-    for (const TableColumns& t : kTables)
-      db.exec(std::string("CREATE INDEX ") + t.table + "_entry_no ON " + t.table + " (entry_no)");
-    db.exec("CREATE INDEX KanjiElement_keb ON KanjiElement (keb)");
-    db.exec("CREATE INDEX ReadElement_reb ON ReadElement (reb)");
-    db.exec("CREATE TABLE CacheInfo (entries INTEGER)");
-    db.exec("INSERT INTO CacheInfo VALUES (" + std::to_string(entries) + ")");
-    transaction.commit();
-  }
-  std::filesystem::rename(partial, cache);
+std::filesystem::path parsedJmdict(const std::string& xmlPath) {
+  return parsedCache("jmdict", xmlPath, "",
+                     [&](SQLite::Database& db) { buildCache(db, xmlPath); });
 }
-
-// The cache file for xmlPath, made first when no process has made it yet;
-// a lock file keeps concurrent tests from parsing the file twice.
-std::filesystem::path parsedCache(const std::string& xmlPath) {
-  const std::filesystem::path cache = cacheFileFor(xmlPath);
-  if (std::filesystem::exists(cache)) return cache;
-  std::filesystem::create_directories(cache.parent_path());
-  const std::string lockPath = cache.string() + ".lock";
-  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-    if (lock >= 0) ::close(lock);
-    throw std::runtime_error("cannot lock " + lockPath);
-  }
-  try {
-    if (!std::filesystem::exists(cache)) buildCache(xmlPath, cache);
-  } catch (...) {
-    ::close(lock);
-    throw;
-  }
-  ::close(lock);
-  return cache;
-}
-
-class RowCopier {
- public:
-  // `where` picks the rows by entry number, bound to one parameter.
-  RowCopier(SQLite::Database& from, SQLite::Database& to, const TableColumns& t, const char* where = "")
-      : select_(prepare(from.getHandle(), std::string("SELECT ") + t.columns + " FROM " + t.table + where +
-                                              " ORDER BY rowid")),
-        insert_(prepare(to.getHandle(), std::string("INSERT INTO ") + t.table + " (" + t.columns +
-                                            ") VALUES (" + placeholders(t.columns) + ")")) {}
-
-  void copy(sqlite3_int64 parameter = 0) {
-    sqlite3_reset(select_.get());
-    if (parameter) sqlite3_bind_int64(select_.get(), 1, parameter);
-    int rc;
-    while ((rc = sqlite3_step(select_.get())) == SQLITE_ROW) {
-      for (int i = 0; i < sqlite3_column_count(select_.get()); ++i)
-        sqlite3_bind_value(insert_.get(), i + 1, sqlite3_column_value(select_.get(), i));
-      check(sqlite3_step(insert_.get()) == SQLITE_DONE, insert_.get());
-      sqlite3_reset(insert_.get());
-    }
-    check(rc == SQLITE_DONE, select_.get());
-  }
-
- private:
-  using Stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-  static std::string placeholders(const std::string& columns) {
-    std::string marks = "?";
-    for (char c : columns)
-      if (c == ',') marks += ", ?";
-    return marks;
-  }
-  static Stmt prepare(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(stmt);
-      throw std::runtime_error(sql + ": " + sqlite3_errmsg(db));
-    }
-    return Stmt(stmt, sqlite3_finalize);
-  }
-  static void check(bool ok, sqlite3_stmt* stmt) {
-    if (!ok) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt)));
-  }
-
-  Stmt select_, insert_;
-};
 
 int copyFromCache(SQLite::Database& db, const std::set<std::string>& words,
                   const std::filesystem::path& cachePath) {
-  SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
   if (words.empty()) {
-    for (const TableColumns& t : kTables) RowCopier(cache, db, t).copy();
+    for (const TableColumns& t : kTables) copyWholeTable(cachePath, db, t.table, t.columns);
+    SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
     return cache.execAndGet("SELECT entries FROM CacheInfo").getInt();
   }
+  SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
   std::set<sqlite3_int64> entries;
   SQLite::Statement kanji(cache, "SELECT entry_no FROM KanjiElement WHERE keb = ?");
   SQLite::Statement reading(cache, "SELECT entry_no FROM ReadElement WHERE reb = ?");
@@ -313,7 +230,7 @@ int copyFromCache(SQLite::Database& db, const std::set<std::string>& words,
       while (byForm->executeStep()) entries.insert(byForm->getColumn(0).getInt64());
     }
   for (const TableColumns& t : kTables) {
-    RowCopier copier(cache, db, t, " WHERE entry_no = ?");
+    RowCopier copier(cache, db, t.table, t.columns, " WHERE entry_no = ?");
     for (sqlite3_int64 entry : entries) copier.copy(entry);
   }
   return static_cast<int>(entries.size());
@@ -326,8 +243,9 @@ int loadJmdictXmlSample(const std::string& xmlPath, const std::string& corpusPat
   db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
   SQLite::Transaction transaction(db);
   createJmdictTables(db);
-  SQLite::Database cache(parsedCache(xmlPath).string(), SQLite::OPEN_READONLY);
-  for (const TableColumns& t : kTables) RowCopier(cache, db, t, " WHERE (entry_no - 1) % ? = 0").copy(nth);
+  SQLite::Database cache(parsedJmdict(xmlPath).string(), SQLite::OPEN_READONLY);
+  for (const TableColumns& t : kTables)
+    RowCopier(cache, db, t.table, t.columns, " WHERE (entry_no - 1) % ? = 0").copy(nth);
   const int entries = (cache.execAndGet("SELECT entries FROM CacheInfo").getInt() + nth - 1) / nth;
   transaction.commit();
   return entries;
@@ -336,7 +254,7 @@ int loadJmdictXmlSample(const std::string& xmlPath, const std::string& corpusPat
 int loadJmdictXmlThroughCache(SQLite::Database& db, const std::set<std::string>& words,
                               const std::string& xmlPath) {
   createJmdictTables(db);
-  return copyFromCache(db, words, parsedCache(xmlPath));
+  return copyFromCache(db, words, parsedJmdict(xmlPath));
 }
 
 int parseJmdictXml(SQLite::Database& db, const std::set<std::string>& words,

@@ -67,6 +67,10 @@ void expectCacheEqualsParse(const std::string& xml) {
   EXPECT_EQ(inTransaction(cachedAll, [&] { return velra_test::loadJmdictXmlThroughCache(cachedAll, {}, xml); }),
             entries);
   EXPECT_EQ(dump(cachedAll), dump(parsedAll));
+  // Out of any transaction every row is copied inside SQLite.
+  SQLite::Database attachedAll(dir.file("attached-all.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  EXPECT_EQ(velra_test::loadJmdictXmlThroughCache(attachedAll, {}, xml), entries);
+  EXPECT_EQ(dump(attachedAll), dump(parsedAll));
 
   const std::set<std::string> forms = someForms(parsedAll);
   SQLite::Database parsed(dir.file("parsed.db3"), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

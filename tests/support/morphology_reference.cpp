@@ -153,6 +153,7 @@ MorphologyReference::MorphologyReference(const std::filesystem::path& sentencesB
   const std::vector<std::string> sentences = tatoebaSentences(sentencesBz2, static_cast<std::size_t>(-1));
   sentenceCount_ = sentences.size();
   for (std::size_t i = 0; i < sentences.size(); i += tokenStride) tokenSentences_.push_back(sentences[i]);
+  tokenReadings_.resize(tokenSentences_.size());
   // MeCab reads a quarter of a million sentences in some seconds per core.
   const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<Tally> tallies(threads);
@@ -160,7 +161,11 @@ MorphologyReference::MorphologyReference(const std::filesystem::path& sentencesB
   for (std::size_t t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
       const ReferenceReader reader;
-      for (std::size_t i = t; i < sentences.size(); i += threads) tallies[t].add(reader.read(sentences[i]));
+      for (std::size_t i = t; i < sentences.size(); i += threads) {
+        std::vector<ReferenceMorpheme> ms = reader.read(sentences[i]);
+        tallies[t].add(ms);
+        if (i % tokenStride == 0) tokenReadings_[i / tokenStride] = std::move(ms);
+      }
     });
   for (std::thread& w : workers) w.join();
   for (std::size_t t = 1; t < threads; ++t) tallies[0].merge(tallies[t]);
@@ -473,8 +478,9 @@ void measureTokens(const MorphologyReference& reference, Share& share) {
     all.insert(all.end(), readings.begin(), readings.end());
     return forms.emplace(id, std::move(all)).first->second;
   };
-  for (const std::string& sentence : reference.tokenSentences()) {
-    const std::vector<ReferenceMorpheme> ms = reference.reader().read(sentence);
+  for (std::size_t k = 0; k < reference.tokenSentences().size(); ++k) {
+    const std::string& sentence = reference.tokenSentences()[k];
+    const std::vector<ReferenceMorpheme>& ms = reference.tokenReadings()[k];
     std::map<std::pair<std::size_t, std::size_t>, const ReferenceMorpheme*> bySpan;
     for (const ReferenceMorpheme& m : ms) bySpan[{m.start, m.end}] = &m;
     for (const Tokenizer::Token& token : tokenizer.tokenize(sentence)) {

@@ -56,6 +56,8 @@ class MorphologyReference {
   const std::vector<ReferenceUnit>& units() const { return units_; }
   const std::vector<ReferenceWord>& words() const { return words_; }
   const std::vector<std::string>& tokenSentences() const { return tokenSentences_; }
+  // The reference's morphemes of each of tokenSentences().
+  const std::vector<std::vector<ReferenceMorpheme>>& tokenReadings() const { return tokenReadings_; }
   std::size_t sentenceCount() const { return sentenceCount_; }
 
  private:
@@ -63,6 +65,7 @@ class MorphologyReference {
   std::vector<ReferenceUnit> units_;
   std::vector<ReferenceWord> words_;
   std::vector<std::string> tokenSentences_;
+  std::vector<std::vector<ReferenceMorpheme>> tokenReadings_;
   std::size_t sentenceCount_ = 0;
 };
 

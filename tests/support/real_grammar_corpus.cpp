@@ -21,9 +21,14 @@ bool installRealGrammarCorpus(const std::string& folder, const std::set<std::str
   {
     TestCorpus corpus(built);
     corpus.createTables();
-    SQLite::Transaction transaction(corpus.db());
-    loadJmdictXml(corpus.db(), words, xml.string());
-    transaction.commit();
+    if (words.empty()) {
+      // Every row: copied inside SQLite, out of no transaction of ours.
+      loadJmdictXml(corpus.db(), words, xml.string());
+    } else {
+      SQLite::Transaction transaction(corpus.db());
+      loadJmdictXml(corpus.db(), words, xml.string());
+      transaction.commit();
+    }
     loadUniDicLexicon(corpus.db(), words);
   }
   std::filesystem::copy_file(mergeIntoMainCorpus(folder, built), Settings::getMainDatabasePath(),

@@ -1,9 +1,12 @@
 #include "support/unidic_lexicon.h"
 
+#include "corpus/corpus_tables.h"
 #include "dicts/delimited_reader.h"
+#include "support/parsed_cache.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +16,11 @@ namespace velra_test {
 
 namespace {
 
-// The compiler's insert: cells 0 to 16, then 28 to 30, all as text.
-constexpr char kInsert[] =
-    "INSERT INTO UniDic (surface, left_id, right_id, cost, POS1, POS2, POS3, POS4, "
-    "conjugation_type, conjugation_form, lemma_reading, lemma, surface_form, pronunciation_form, "
-    "surface_base, pronunciation_base, language_type, accent_type, accent_con_type, "
-    "accent_mod_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+// The compiler's columns: cells 0 to 16, then 28 to 30, all as text.
+constexpr char kColumns[] =
+    "surface, left_id, right_id, cost, POS1, POS2, POS3, POS4, conjugation_type, conjugation_form, "
+    "lemma_reading, lemma, surface_form, pronunciation_form, surface_base, pronunciation_base, language_type, "
+    "accent_type, accent_con_type, accent_mod_type";
 constexpr std::array<std::size_t, 20> kStoredCells = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
                                                       10, 11, 12, 13, 14, 15, 16, 28, 29, 30};
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -37,12 +39,14 @@ std::vector<std::string> lexiconCells(std::string_view line) {
   return DelimitedReader::split(line, ',', true);
 }
 
-std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces,
-                              const std::string& path) {
+std::size_t parseUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces,
+                               const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read the UniDic lexicon " + path);
   SQLite::Transaction transaction(db);
-  SQLite::Statement insert(db, kInsert);
+  std::string values = "?";
+  for (std::size_t i = 1; i < kStoredCells.size(); ++i) values += ", ?";
+  SQLite::Statement insert(db, std::string("INSERT INTO UniDic (") + kColumns + ") VALUES (" + values + ");");
   std::size_t rows = 0;
   std::string line;
   for (bool first = true; std::getline(in, line); first = false) {
@@ -60,6 +64,49 @@ std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>&
   if (in.bad()) throw std::runtime_error("reading the UniDic lexicon failed: " + path);
   transaction.commit();
   return rows;
+}
+
+namespace {
+
+// The whole lexicon parsed once per build tree: a table UniDic of every row
+// in file order, with its surfaces indexed.
+std::filesystem::path parsedLexicon(const std::string& path) {
+  return parsedCache("unidic", path, "rows 1", [&](SQLite::Database& db) {
+    db.exec(createTableSql(Table::UniDic, false));
+    parseUniDicLexicon(db, {}, path);
+    db.exec("CREATE INDEX UniDic_surface ON UniDic (surface)");
+  });
+}
+
+std::size_t copyFromCache(SQLite::Database& db, const std::set<std::string>& surfaces,
+                          const std::filesystem::path& cachePath) {
+  if (surfaces.empty()) return copyWholeTable(cachePath, db, "UniDic", kColumns);
+  SQLite::Transaction transaction(db);
+  SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
+  // Rows of all the surfaces in the file's order, as a read of the file gives.
+  std::vector<sqlite3_int64> rowids;
+  SQLite::Statement bySurface(cache, "SELECT rowid FROM UniDic WHERE surface = ?");
+  for (const std::string& surface : surfaces) {
+    bySurface.reset();
+    bySurface.bind(1, surface);
+    while (bySurface.executeStep()) rowids.push_back(bySurface.getColumn(0).getInt64());
+  }
+  std::sort(rowids.begin(), rowids.end());
+  RowCopier copier(cache, db, "UniDic", kColumns, " WHERE rowid = ?");
+  for (sqlite3_int64 rowid : rowids) copier.copy(rowid);
+  transaction.commit();
+  return rowids.size();
+}
+
+}  // namespace
+
+std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces,
+                              const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) throw std::runtime_error("cannot read the UniDic lexicon " + path);
+  if (size >= kCachedFromBytes) return copyFromCache(db, surfaces, parsedLexicon(path));
+  return parseUniDicLexicon(db, surfaces, path);
 }
 
 std::set<std::string> uniDicKanaReadings(const std::string& path) {

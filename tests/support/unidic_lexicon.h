@@ -31,9 +31,15 @@ std::vector<std::string> lexiconCells(std::string_view line);
 // Appends to table UniDic (which must exist) every row of the lexicon file
 // whose surface is one of `surfaces`, or every row when the set is empty, in
 // file order, in one transaction. Returns the number of rows; throws
-// std::runtime_error when the file cannot be read.
+// std::runtime_error when the file cannot be read. A file of 1 MiB or more is
+// parsed once per build tree and its rows copied out of that (every row
+// inside SQLite when `db` has no transaction open).
 std::size_t loadUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces = {},
                               const std::string& path = kUniDicLexiconPath);
+
+// The same rows, always read from the file itself.
+std::size_t parseUniDicLexicon(SQLite::Database& db, const std::set<std::string>& surfaces = {},
+                               const std::string& path = kUniDicLexiconPath);
 
 // The distinct readings in kana of the lexicon (cell 24, the form as
 // written in kana: ヴァイオリン where the lemma reading is バイオリン); throws

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <iostream>
 
 #include "settings/paths.h"
@@ -18,25 +20,32 @@
 namespace {
 
 // The MeCab dictionary beside the corpus, where scripts/local-corpus puts it
-// and where the library reads a word alone.
+// and where the library reads a word alone. MeCab reads the sentences while
+// the corpus is installed: the two take about as long.
 class MorphologyReferenceRealData : public velra_test::RealGrammarLua {
  protected:
   MorphologyReferenceRealData() : RealGrammarLua({}) {}
   void SetUp() override {
+    const std::filesystem::path sentences = velra_test::requireDataFile("tatoeba/full/jpn_sentences.tsv.bz2");
+    if (sentences.empty()) return;
+    if (!std::filesystem::exists(std::filesystem::path(velra_test::kUniDicMecabDir) / "sys.dic"))
+      GTEST_SKIP() << "Debian's unidic-mecab is missing";
+    reading = std::async(std::launch::async,
+                         [sentences] { return std::make_unique<velra_test::MorphologyReference>(sentences); });
     RealGrammarLua::SetUp();
     velra_test::linkMecabDictionary(
         (std::filesystem::path(Settings::getMainDatabasePath()).parent_path() / "unidic-mecab").string());
   }
+
+  std::future<std::unique_ptr<velra_test::MorphologyReference>> reading;
 };
 
 TEST_F(MorphologyReferenceRealData, AgreesWithMeCabOnTatoebaSentences) {
   if (IsSkipped()) return;
-  VELRA_REQUIRE_DATA_FILE(sentences, "tatoeba/full/jpn_sentences.tsv.bz2");
-  if (!std::filesystem::exists(std::filesystem::path(velra_test::kUniDicMecabDir) / "sys.dic"))
-    GTEST_SKIP() << "Debian's unidic-mecab is missing";
   // Warnings and errors only: the analyzer logs every word at info level.
   tinylog::enable(tinylog::warning);
-  const velra_test::MorphologyReference reference(sentences);
+  const std::unique_ptr<velra_test::MorphologyReference> read = reading.get();
+  const velra_test::MorphologyReference& reference = *read;
   ASSERT_EQ(reference.units().size(), 3000u);
   ASSERT_EQ(reference.words().size(), 1000u);
   const velra_test::MorphologyFigures figures = velra_test::measureMorphology(reference);
