@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -268,8 +269,15 @@ int loadJmdictXml(SQLite::Database& db, const std::set<std::string>& words,
                   const std::string& xmlPath) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(xmlPath, error);
-  if (!error && size >= kCachedFromBytes) return loadJmdictXmlThroughCache(db, words, xmlPath);
-  return parseJmdictXml(db, words, xmlPath);
+  const bool cached = !error && size >= kCachedFromBytes;
+  if (cached && words.empty()) return loadJmdictXmlThroughCache(db, words, xmlPath);
+  // Out of a transaction every row would be a commit of its own.
+  std::optional<SQLite::Transaction> transaction;
+  if (sqlite3_get_autocommit(db.getHandle())) transaction.emplace(db);
+  const int entries =
+      cached ? loadJmdictXmlThroughCache(db, words, xmlPath) : parseJmdictXml(db, words, xmlPath);
+  if (transaction) transaction->commit();
+  return entries;
 }
 
 int loadJmdictXml(const std::string& xmlPath, const std::string& corpusPath,

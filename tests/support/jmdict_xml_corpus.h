@@ -19,7 +19,8 @@ inline std::string jmdictXmlPath() { return velra_data::dataPath("jmdict/JMdict.
 // Writes the JMdict tables into db (creating them when missing) from the file
 // at xmlPath: every entry, or only those with a written form or reading in
 // `words`. Returns the number of entries written; throws std::runtime_error
-// when the file cannot be read.
+// when the file cannot be read. With no transaction open on db, the rows are
+// written in one of its own.
 int loadJmdictXml(SQLite::Database& db, const std::set<std::string>& words = {},
                   const std::string& xmlPath = jmdictXmlPath());
 
