@@ -217,10 +217,10 @@ int copyFromCache(SQLite::Database& db, const std::set<std::string>& words,
                   const std::filesystem::path& cachePath) {
   if (words.empty()) {
     for (const TableColumns& t : kTables) copyWholeTable(cachePath, db, t.table, t.columns);
-    SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
+    SQLite::Database cache = openParsedCache(cachePath);
     return cache.execAndGet("SELECT entries FROM CacheInfo").getInt();
   }
-  SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
+  SQLite::Database cache = openParsedCache(cachePath);
   std::set<sqlite3_int64> entries;
   SQLite::Statement kanji(cache, "SELECT entry_no FROM KanjiElement WHERE keb = ?");
   SQLite::Statement reading(cache, "SELECT entry_no FROM ReadElement WHERE reb = ?");
@@ -244,7 +244,7 @@ int loadJmdictXmlSample(const std::string& xmlPath, const std::string& corpusPat
   db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
   SQLite::Transaction transaction(db);
   createJmdictTables(db);
-  SQLite::Database cache(parsedJmdict(xmlPath).string(), SQLite::OPEN_READONLY);
+  SQLite::Database cache = openParsedCache(parsedJmdict(xmlPath));
   for (const TableColumns& t : kTables)
     RowCopier(cache, db, t.table, t.columns, " WHERE (entry_no - 1) % ? = 0").copy(nth);
   const int entries = (cache.execAndGet("SELECT entries FROM CacheInfo").getInt() + nth - 1) / nth;

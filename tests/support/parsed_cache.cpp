@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -91,6 +92,21 @@ fs::path parsedCache(const std::string& prefix, const std::string& source, const
   return cache;
 }
 
+SQLite::Database openParsedCache(const fs::path& cache) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : fs::absolute(cache).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return SQLite::Database(uri + "?immutable=1", SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+}
+
 namespace {
 
 sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
@@ -135,7 +151,7 @@ std::size_t RowCopier::copy(sqlite3_int64 parameter) {
 std::size_t copyWholeTable(const fs::path& from, SQLite::Database& to, const std::string& table,
                            const std::string& columns) {
   if (sqlite3_get_autocommit(to.getHandle()) == 0) {
-    SQLite::Database source(from.string(), SQLite::OPEN_READONLY);
+    SQLite::Database source = openParsedCache(from);
     return RowCopier(source, to, table, columns).copy();
   }
   SQLite::Statement attach(to, "ATTACH DATABASE ? AS parsed_cache");

@@ -25,6 +25,10 @@ inline constexpr std::uintmax_t kCachedFromBytes = 1 << 20;
 std::filesystem::path parsedCache(const std::string& prefix, const std::string& source, const std::string& layout,
                                   const std::function<void(SQLite::Database&)>& build);
 
+// The cache read as a file nobody changes (it never does once in place):
+// no locks and no journal checks at each statement.
+SQLite::Database openParsedCache(const std::filesystem::path& cache);
+
 // Copies rows of one table from `from` to `to`: the columns named (comma
 // separated), in rowid order, picked by `where` with one bound parameter.
 class RowCopier {

@@ -82,7 +82,7 @@ std::size_t copyFromCache(SQLite::Database& db, const std::set<std::string>& sur
                           const std::filesystem::path& cachePath) {
   if (surfaces.empty()) return copyWholeTable(cachePath, db, "UniDic", kColumns);
   SQLite::Transaction transaction(db);
-  SQLite::Database cache(cachePath.string(), SQLite::OPEN_READONLY);
+  SQLite::Database cache = openParsedCache(cachePath);
   // Rows of all the surfaces in the file's order, as a read of the file gives.
   std::vector<sqlite3_int64> rowids;
   SQLite::Statement bySurface(cache, "SELECT rowid FROM UniDic WHERE surface = ?");
