@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <stdexcept>
 
 namespace velra_test {
@@ -34,12 +36,20 @@ CacheName cacheFileFor(const std::string& prefix, const std::string& source, con
   return {ofSource, fs::path(VELRA_TEST_CACHE_DIR) / name};
 }
 
+// Named <prefix>-<one key>.db3 when the key did not yet name the path apart.
+bool olderNaming(const std::string& file, const std::string& prefix) {
+  const std::string_view rest = std::string_view(file).substr(std::min(file.size(), prefix.size() + 1));
+  return file.starts_with(prefix + "-") && rest.size() >= 20 && rest.substr(16, 4) == ".db3" &&
+         rest.substr(0, 16).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // The caches of earlier versions of the source, and what their builds left.
-void removeEarlierVersions(const CacheName& name) {
+void removeEarlierVersions(const CacheName& name, const std::string& prefix) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(name.file.parent_path(), ec)) {
     const std::string file = entry.path().filename().string();
-    if (file.starts_with(name.ofSource) && !file.starts_with(name.file.filename().string()))
+    if ((file.starts_with(name.ofSource) && !file.starts_with(name.file.filename().string())) ||
+        olderNaming(file, prefix))
       fs::remove(entry.path(), ec);
   }
 }
@@ -81,7 +91,7 @@ fs::path parsedCache(const std::string& prefix, const std::string& source, const
   }
   try {
     if (!fs::exists(cache)) {
-      removeEarlierVersions(name);
+      removeEarlierVersions(name, prefix);
       buildCache(cache, build);
     }
   } catch (...) {
