@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "corpus/database_error_log.h"
+#include "razudud/search/impl/data_version_scope.h"
 
 namespace Search {
 
@@ -53,10 +54,15 @@ void AbsentTexts::load(SQLite::Database& db) {
 
 bool AbsentTexts::fileChanged(SQLite::Database& db) {
   try {
-    return dataVersionOf(db) != dataVersion;
+    return currentVersionOf(db) != dataVersion;
   } catch (const SQLite::Exception&) {
     return true;
   }
+}
+
+std::int64_t AbsentTexts::currentVersionOf(SQLite::Database& db) {
+  if (const std::optional<std::int64_t> known = DataVersionScope::known(&db)) return *known;
+  return dataVersionOf(db);
 }
 
 std::int64_t AbsentTexts::dataVersionOf(SQLite::Database& db) {
@@ -69,6 +75,7 @@ std::int64_t AbsentTexts::dataVersionOf(SQLite::Database& db) {
   if (!versionQuery->executeStep()) throw SQLite::Exception("PRAGMA data_version gave no row");
   const std::int64_t version = versionQuery->getColumn(0).getInt64();
   versionQuery->reset();
+  DataVersionScope::keep(&db, version);
   return version;
 }
 

@@ -25,6 +25,7 @@ class AbsentTexts {
   static constexpr std::size_t kMissesBeforeLoad = 4096;
   // True when no row can hold text; asks the connection's data version
   // first, so a text another connection added is never answered absent.
+  // Within a DataVersionScope the version is asked once.
   bool surelyAbsent(SQLite::Database& db, std::string_view text);
   // A query found no row for a text.
   void countMiss(SQLite::Database& db);
@@ -34,6 +35,8 @@ class AbsentTexts {
   void load(SQLite::Database& db);
   bool fileChanged(SQLite::Database& db);
   std::int64_t dataVersionOf(SQLite::Database& db);
+  // The version the open DataVersionScope knows, else asked.
+  std::int64_t currentVersionOf(SQLite::Database& db);
 
   const char* valuesSql;
   std::size_t misses = 0;
