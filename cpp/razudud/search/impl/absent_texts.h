@@ -32,6 +32,8 @@ class AbsentTexts {
 
  private:
   static std::uint64_t hashOf(std::string_view text);
+  void indexBuckets();
+  bool holds(std::uint64_t hash) const;
   void load(SQLite::Database& db);
   bool fileChanged(SQLite::Database& db);
   std::int64_t dataVersionOf(SQLite::Database& db);
@@ -47,6 +49,9 @@ class AbsentTexts {
   std::unique_ptr<SQLite::Statement> versionQuery;
   const SQLite::Database* versionQueryDb = nullptr;
   std::vector<std::uint64_t> hashes;  // sorted, each once
+  // Where the hashes of each value of their top bits start, and one past.
+  std::vector<std::uint32_t> bucketStarts;
+  int bucketShift = 63;
 };
 
 }  // namespace Search
