@@ -440,8 +440,6 @@ std::vector<PrefixMorpheme> UniDicSearch::prefixMorphemes(const char* operation,
       statement.bind(static_cast<int>(i), text.substr(0, end));
     }
     std::vector<PrefixMorpheme> morphemes;
-    // Verbs' prefixes have dozens of rows: one allocation, not one per doubling.
-    morphemes.reserve(32);
     while (statement.executeStep()) {
       PrefixMorpheme m;
       std::string* fields[] = {&m.surface, &m.lemma, &m.lemma_reading,
