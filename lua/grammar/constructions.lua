@@ -198,14 +198,24 @@ function Constructions.find(text)
   local n = #codes
   starts[n + 1] = #text + 1
   local index = 1
+  -- The spans from index, by their length: the catalogue has many surfaces
+  -- of one length with the same first character.
+  local spans = {}
   while index <= n do
     local matched = nil
+    for length in pairs(spans) do spans[length] = nil end
     for _, v in ipairs(byFirst[codes[index]] or {}) do
       local last = index + v.cpLen - 1
-      if last <= n and slice(text, starts, index, last) == v.surface
-          and (not v.entry.guard or guardPasses(v.entry.guard, text, starts, codes, index, last)) then
-        matched = v
-        break
+      if last <= n then
+        local span = spans[v.cpLen]
+        if span == nil then
+          span = slice(text, starts, index, last)
+          spans[v.cpLen] = span
+        end
+        if span == v.surface and (not v.entry.guard or guardPasses(v.entry.guard, text, starts, codes, index, last)) then
+          matched = v
+          break
+        end
       end
     end
     if matched then

@@ -77,6 +77,7 @@ bool contains(std::string_view text, std::string_view needle) {
 template <std::size_t N>
 void appendRows(std::vector<Impl::GeneratedForm>& out, BaseInflector& inflector, const std::string& base,
                 const Row (&rows)[N]) {
+  out.reserve(out.size() + N);
   for (const Row& row : rows) {
     std::string form = row.operation ? ((inflector.restart()).*row.operation)().String() : base;
     if (form.empty()) continue;

@@ -13,6 +13,7 @@
 #include "luabind/lua_table_facade.h"
 #include "metrics/metrics.h"
 #include "razudud/grammar/lua_text_field.h"
+#include "razudud/search/impl/data_version_scope.h"
 #include "tinylog/tinylog.h"
 
 namespace Grammar {
@@ -172,6 +173,8 @@ void BaseStemmer::Impl::setWord(std::string newWord) {
   auto& ctx = context();
   std::lock_guard lock(ctx.mutex);
   lua_State* L = ctx.getLuaState();
+  // Every candidate is looked up: the corpus's version is asked once.
+  const Search::DataVersionScope scope;
   try {
     {
       // The module's own answer saves a deep copy; a module a host put in

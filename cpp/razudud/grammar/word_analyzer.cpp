@@ -12,6 +12,7 @@
 #include "razudud/grammar/verb_inflectors.h"
 #include "razudud/grammar/word_analyzer_impl.h"
 #include "razudud/kana/kana_classes.h"
+#include "razudud/search/impl/data_version_scope.h"
 #include "razudud/unicode/unicode_convert.h"
 #include "search/dict_search_jmdict.h"
 #include "search/dict_search_unidict.h"
@@ -452,7 +453,11 @@ WordAnalyzer::~WordAnalyzer() { VLOG_DEBUG("WordAnalyzer destroyed\n"); }
 WordAnalyzer::WordAnalyzer(WordAnalyzer&&) noexcept = default;
 WordAnalyzer& WordAnalyzer::operator=(WordAnalyzer&&) noexcept = default;
 
-WordAnalysisResult WordAnalyzer::analyze(const std::string& word) { return impl->analyze(word); }
+WordAnalysisResult WordAnalyzer::analyze(const std::string& word) {
+  // Hundreds of questions for one word: the corpus's version is asked once.
+  const Search::DataVersionScope scope;
+  return impl->analyze(word);
+}
 bool WordAnalyzer::isAnalyzing() const { return impl->isAnalyzing(); }
 
 }  // namespace Grammar

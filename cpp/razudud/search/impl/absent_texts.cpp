@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "corpus/database_error_log.h"
+#include "razudud/search/impl/data_version_scope.h"
 
 namespace Search {
 
@@ -13,16 +14,40 @@ std::uint64_t AbsentTexts::hashOf(std::string_view text) { return std::hash<std:
 
 bool AbsentTexts::surelyAbsent(SQLite::Database& db, std::string_view text) {
   if (!loaded) return false;
-  if (std::binary_search(hashes.begin(), hashes.end(), hashOf(text))) return false;
+  if (holds(hashOf(text))) return false;
   // Another connection, of this process or another, may have added the text
   // since the pass: a "no" is given only while the file is as it was read.
   if (fileChanged(db)) {
     loaded = false;
     misses = 0;
     hashes = {};
+    bucketStarts = {};
     return false;
   }
   return true;
+}
+
+// Hashes spread evenly over their range: a bucket per eight of them, found
+// by the top bits, leaves a search of a few neighbours instead of one over
+// the whole array.
+void AbsentTexts::indexBuckets() {
+  int bits = 1;
+  while (bits < 20 && (std::size_t{8} << bits) < hashes.size()) ++bits;
+  bucketShift = 64 - bits;
+  bucketStarts.assign((std::size_t{1} << bits) + 1, 0);
+  std::size_t at = 0;
+  for (std::size_t bucket = 0; bucket < bucketStarts.size(); ++bucket) {
+    while (at < hashes.size() && (hashes[at] >> bucketShift) < bucket) ++at;
+    bucketStarts[bucket] = static_cast<std::uint32_t>(at);
+  }
+  bucketStarts.back() = static_cast<std::uint32_t>(hashes.size());
+}
+
+bool AbsentTexts::holds(std::uint64_t hash) const {
+  const std::size_t bucket = hash >> bucketShift;
+  const auto first = hashes.begin() + bucketStarts[bucket];
+  const auto last = hashes.begin() + bucketStarts[bucket + 1];
+  return std::binary_search(first, last, hash);
 }
 
 void AbsentTexts::countMiss(SQLite::Database& db) {
@@ -44,6 +69,7 @@ void AbsentTexts::load(SQLite::Database& db) {
     std::sort(read.begin(), read.end());
     read.erase(std::unique(read.begin(), read.end()), read.end());
     hashes = std::move(read);
+    indexBuckets();
     loaded = true;
   } catch (const SQLite::Exception& e) {
     Razudud::logDatabaseError("Exception", e, "absent texts");
@@ -53,10 +79,15 @@ void AbsentTexts::load(SQLite::Database& db) {
 
 bool AbsentTexts::fileChanged(SQLite::Database& db) {
   try {
-    return dataVersionOf(db) != dataVersion;
+    return currentVersionOf(db) != dataVersion;
   } catch (const SQLite::Exception&) {
     return true;
   }
+}
+
+std::int64_t AbsentTexts::currentVersionOf(SQLite::Database& db) {
+  if (const std::optional<std::int64_t> known = DataVersionScope::known(&db)) return *known;
+  return dataVersionOf(db);
 }
 
 std::int64_t AbsentTexts::dataVersionOf(SQLite::Database& db) {
@@ -69,6 +100,7 @@ std::int64_t AbsentTexts::dataVersionOf(SQLite::Database& db) {
   if (!versionQuery->executeStep()) throw SQLite::Exception("PRAGMA data_version gave no row");
   const std::int64_t version = versionQuery->getColumn(0).getInt64();
   versionQuery->reset();
+  DataVersionScope::keep(&db, version);
   return version;
 }
 

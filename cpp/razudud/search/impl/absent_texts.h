@@ -25,15 +25,20 @@ class AbsentTexts {
   static constexpr std::size_t kMissesBeforeLoad = 4096;
   // True when no row can hold text; asks the connection's data version
   // first, so a text another connection added is never answered absent.
+  // Within a DataVersionScope the version is asked once.
   bool surelyAbsent(SQLite::Database& db, std::string_view text);
   // A query found no row for a text.
   void countMiss(SQLite::Database& db);
 
  private:
   static std::uint64_t hashOf(std::string_view text);
+  void indexBuckets();
+  bool holds(std::uint64_t hash) const;
   void load(SQLite::Database& db);
   bool fileChanged(SQLite::Database& db);
   std::int64_t dataVersionOf(SQLite::Database& db);
+  // The version the open DataVersionScope knows, else asked.
+  std::int64_t currentVersionOf(SQLite::Database& db);
 
   const char* valuesSql;
   std::size_t misses = 0;
@@ -44,6 +49,9 @@ class AbsentTexts {
   std::unique_ptr<SQLite::Statement> versionQuery;
   const SQLite::Database* versionQueryDb = nullptr;
   std::vector<std::uint64_t> hashes;  // sorted, each once
+  // Where the hashes of each value of their top bits start, and one past.
+  std::vector<std::uint32_t> bucketStarts;
+  int bucketShift = 63;
 };
 
 }  // namespace Search

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include "corpus/database_error_log.h"
@@ -61,11 +62,13 @@ constexpr char kPrefixHead[] =
     "SELECT surface, lemma, lemma_reading, POS1, conjugation_type, conjugation_form, "
     "MIN(CAST(cost AS INTEGER)) AS mcost FROM UniDic WHERE surface IN (";
 constexpr char kPrefixTail[] = ") GROUP BY surface;";
-constexpr char kPrefixRowsHead[] =
+// Verbs and adjectives among the prefixes, every row of the longest one: one
+// index search per prefix, shortest first as an IN list would give them,
+// without the temporary table SQLite builds for such a list on every run.
+constexpr char kPrefixRowsArm[] =
     "SELECT surface, lemma, lemma_reading, POS1, conjugation_type, conjugation_form, "
-    "CAST(cost AS INTEGER), surface_base FROM UniDic WHERE surface IN (";
-// Verbs and adjectives among the prefixes, every row of the longest one.
-constexpr char kPrefixRowsTail[] = ") AND (POS1 IN ('動詞', '形容詞') OR surface = ?);";
+    "CAST(cost AS INTEGER), surface_base FROM UniDic WHERE surface = ?";
+constexpr char kPrefixRowsVerbs[] = " AND POS1 IN ('動詞', '形容詞')";
 
 using PrefixQueries = std::array<std::string, kMaxPrefixCodePoints + 1>;
 
@@ -88,8 +91,22 @@ const char* prefixQuery(std::size_t n) {
   return queries[n].c_str();
 }
 
+PrefixQueries prefixRowsQueries() {
+  PrefixQueries sql;
+  for (std::size_t count = 1; count <= kMaxPrefixCodePoints; ++count) {
+    for (std::size_t i = 1; i <= count; ++i) {
+      if (i > 1) sql[count] += " UNION ALL ";
+      sql[count] += kPrefixRowsArm;
+      sql[count] += std::to_string(i);
+      if (i < count) sql[count] += kPrefixRowsVerbs;
+    }
+    sql[count] += ';';
+  }
+  return sql;
+}
+
 const char* prefixRowsQuery(std::size_t n) {
-  static const PrefixQueries queries = prefixQueries(kPrefixRowsHead, kPrefixRowsTail);
+  static const PrefixQueries queries = prefixRowsQueries();
   return queries[n].c_str();
 }
 
@@ -422,8 +439,6 @@ std::vector<PrefixMorpheme> UniDicSearch::prefixMorphemes(const char* operation,
       end = nextCodePoint(text, end);
       statement.bind(static_cast<int>(i), text.substr(0, end));
     }
-    if (statement.getBindParameterCount() > static_cast<int>(n))
-      statement.bind(static_cast<int>(n) + 1, text.substr(0, end));
     std::vector<PrefixMorpheme> morphemes;
     while (statement.executeStep()) {
       PrefixMorpheme m;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "razudud/search/impl/absent_texts.h"
+#include "razudud/search/impl/data_version_scope.h"
 #include "support/temp_dir.h"
 #include "support/turns.h"
 #include "tinylog/tinylog.h"
@@ -63,6 +64,31 @@ TEST_F(AbsentTextsTest, ATextAnotherConnectionAddsIsFoundAgain) {
   missUntilLoaded(absent);
   EXPECT_FALSE(absent.surelyAbsent(db, "犬"));
   EXPECT_TRUE(absent.surelyAbsent(db, "鳥"));
+}
+
+// One analysis asks the version once: a commit in its middle is seen by the
+// next one, and the texts of every column share that one question.
+TEST_F(AbsentTextsTest, AScopeAsksTheVersionOnceAndTheNextScopeSeesACommit) {
+  db.exec("CREATE TABLE U (v TEXT); INSERT INTO U VALUES ('鳥');");
+  AbsentTexts absent(kValuesSql), other("SELECT v FROM U;");
+  missUntilLoaded(absent);
+  for (std::size_t i = 0; i < AbsentTexts::kMissesBeforeLoad; ++i) other.countMiss(db);
+  SQLite::Database writer(dir.file("t.db3"), SQLite::OPEN_READWRITE);
+  {
+    const Search::DataVersionScope scope;
+    ASSERT_TRUE(absent.surelyAbsent(db, "犬"));
+    writer.exec("INSERT INTO T VALUES ('犬'); INSERT INTO U VALUES ('犬');");
+    EXPECT_TRUE(absent.surelyAbsent(db, "犬"));
+    EXPECT_TRUE(other.surelyAbsent(db, "犬"));
+    {
+      const Search::DataVersionScope nested;
+      EXPECT_TRUE(absent.surelyAbsent(db, "犬"));
+    }
+    EXPECT_TRUE(absent.surelyAbsent(db, "犬"));
+  }
+  const Search::DataVersionScope next;
+  EXPECT_FALSE(absent.surelyAbsent(db, "犬"));
+  EXPECT_FALSE(other.surelyAbsent(db, "犬"));
 }
 
 // Another process adds the word between two of this one's lookups.
