@@ -35,8 +35,8 @@ bool onReadOnlyFileSystem(const std::string& file) {
   return ::statvfs(file.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_RDONLY) != 0;
 }
 
-// The file as an SQLite URI: absolute, every byte but the unreserved ones
-// and "/" percent-encoded, so "?", "#" and "%" in a name stay the name.
+}  // namespace
+
 std::string fileUri(const std::string& file, const char* query) {
   std::error_code ec;
   fs::path absolute = fs::absolute(file, ec);
@@ -56,8 +56,6 @@ std::string fileUri(const std::string& file, const char* query) {
   }
   return uri + "?" + query;
 }
-
-}  // namespace
 
 bool corpusWritable(const std::string& file) {
   const bool exists = ::access(file.c_str(), F_OK) == 0;

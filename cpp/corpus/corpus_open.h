@@ -12,6 +12,11 @@ class Database;
 
 namespace Razudud {
 
+// The file as an SQLite URI with `query` ("mode=ro"): absolute, every byte
+// but the unreserved ones and "/" percent-encoded, so "?", "#" and "%" in a
+// name stay the name.
+std::string fileUri(const std::string& file, const char* query);
+
 // Whether this process may write the file (or create it) and its folder,
 // where the write-ahead log, its index and journals go.
 bool corpusWritable(const std::string& file);

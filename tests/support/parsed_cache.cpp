@@ -5,11 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
+
+#include "corpus/corpus_open.h"
 
 namespace velra_test {
 
@@ -103,18 +104,7 @@ fs::path parsedCache(const std::string& prefix, const std::string& source, const
 }
 
 SQLite::Database openParsedCache(const fs::path& cache) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (const unsigned char c : fs::absolute(cache).string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 0xF];
-    }
-  }
-  return SQLite::Database(uri + "?immutable=1", SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+  return SQLite::Database(Razudud::fileUri(cache.string(), "immutable=1"), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
 }
 
 namespace {
